@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace brevra::tools {
 
@@ -11,5 +12,13 @@ namespace brevra::tools {
 // False when the file cannot be written or the arguments are unusable (null pixels, size <= 0).
 bool WritePngRGBA(const std::string& path, const std::uint8_t* rgba, int width, int height,
                   bool bottomUp);
+
+}  // namespace brevra::tools
+
+namespace brevra::tools {
+
+// The same picture (top row first) as the bytes of a PNG file; empty when the arguments are
+// unusable. Same pixels, same bytes.
+std::vector<std::uint8_t> EncodePngRGBA(const std::uint8_t* rgba, int width, int height);
 
 }  // namespace brevra::tools
