@@ -192,12 +192,77 @@ struct PixelPlan {
 // Checks the headers of a file of `size` bytes whose first `have` bytes are at `data`, and fills
 // everything of `dib` but the pixels. Headers, masks and colour table lie within the first
 // 14 + 124 + 12 + 1024 bytes, so any prefix of at least that much (or the whole file) will do.
+// Where the pixels of a file of `size` bytes lie once the headers and the colour table (ending
+// at `tableEnd`) are known; the pixel offset 0 means "directly after the table". Fills `plan`
+// and the geometry of `dib`.
+BmpError PlanPixels(const std::uint8_t* data, std::uint64_t size, std::uint64_t tableEnd,
+                    std::int32_t width, std::int32_t height, std::uint16_t bpp, bool rle,
+                    std::uint32_t sizeImage, DibImage& dib, PixelPlan& plan) {
+  std::uint64_t pixelOffset = U32(data + 10);
+  if (pixelOffset == 0) pixelOffset = tableEnd;
+  if (pixelOffset > size) return BmpError::Truncated;
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
+  const std::uint64_t total = stride * static_cast<std::uint64_t>(height);
+  if (stride > kMaxPixelBytes || total > (rle ? kMaxRlePixelBytes : kMaxPixelBytes)) {
+    return BmpError::TooLarge;
+  }
+  const std::uint64_t available = size - pixelOffset;
+  if (!rle && available < total) return BmpError::Truncated;
+  dib.width = width;
+  dib.height = height;
+  dib.bitsPerPixel = bpp;
+  dib.stride = static_cast<std::int32_t>(stride);
+  plan.offset = pixelOffset;
+  plan.total = total;
+  plan.rle = rle;
+  plan.bytes = total;
+  if (rle) plan.bytes = sizeImage != 0 ? std::min<std::uint64_t>(available, sizeImage) : available;
+  return BmpError::None;
+}
+
+// The old 12-byte core header: 16-bit unsigned width and height (rows always bottom-up), 1, 4, 8
+// or 24 bits per pixel, no compression, and a colour table of 3-byte entries (blue, green, red)
+// with 2^bits entries, cut short where the pixel offset says the pixels begin.
+BmpError ParseCoreHeader(const std::uint8_t* data, std::size_t have, std::uint64_t size,
+                         DibImage& dib, PixelPlan& plan) {
+  constexpr std::uint64_t kCoreSize = 12;
+  if (have < kFileHeaderSize + kCoreSize) return BmpError::Truncated;
+  const std::uint8_t* h = data + kFileHeaderSize;
+  const std::int32_t width = U16(h + 4);
+  const std::int32_t height = U16(h + 6);
+  const std::uint16_t planes = U16(h + 8);
+  const std::uint16_t bpp = U16(h + 10);
+  if (width == 0 || height == 0 || planes != 1) return BmpError::BadGeometry;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return BmpError::UnsupportedFormat;
+
+  const std::uint64_t tableOffset = kFileHeaderSize + kCoreSize;
+  std::uint64_t colorCount = bpp <= 8 ? (1u << bpp) : 0;
+  const std::uint64_t pixelOffset = U32(data + 10);
+  if (pixelOffset != 0 && pixelOffset < tableOffset) return BmpError::BadPixelOffset;
+  if (pixelOffset != 0) colorCount = std::min(colorCount, (pixelOffset - tableOffset) / 3);
+  if (tableOffset + colorCount * 3 > have) return BmpError::Truncated;
+
+  dib = DibImage{};
+  const BmpError planned =
+      PlanPixels(data, size, tableOffset + colorCount * 3, width, height, bpp, false, 0, dib, plan);
+  if (planned != BmpError::None) {
+    dib = DibImage{};
+    return planned;
+  }
+  dib.colors.resize(static_cast<std::size_t>(colorCount));
+  for (std::size_t i = 0; i < dib.colors.size(); ++i) {
+    const std::uint8_t* c = data + tableOffset + i * 3;
+    dib.colors[i] = RGBQUAD{c[0], c[1], c[2], 0};
+  }
+  return BmpError::None;
+}
+
 BmpError ParseHeaders(const std::uint8_t* data, std::size_t have, std::uint64_t size, DibImage& dib,
                       PixelPlan& plan) {
   if (data == nullptr || have < kFileHeaderSize + 4) return BmpError::TooShort;
   if (U16(data) != 0x4D42) return BmpError::NotBitmap;
   const std::uint32_t headerSize = U32(data + 14);
-  if (headerSize == 12) return BmpError::CoreHeader;
+  if (headerSize == 12) return ParseCoreHeader(data, have, size, dib, plan);
   if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
       headerSize != 124) {
     return BmpError::UnsupportedHeader;
@@ -265,30 +330,18 @@ BmpError ParseHeaders(const std::uint8_t* data, std::size_t have, std::uint64_t 
     const std::uint64_t full = 1u << bpp;
     colorCount = (clrUsed == 0 || clrUsed > full) ? full : clrUsed;
   }
-  std::uint64_t pixelOffset = U32(data + 10);
-  if (pixelOffset == 0) {
-    pixelOffset = tableOffset + colorCount * 4;
-  } else if (pixelOffset < tableOffset) {
-    return BmpError::BadPixelOffset;
-  } else {
-    colorCount = std::min(colorCount, (pixelOffset - tableOffset) / 4);  // table cut by pixels
-  }
+  const std::uint64_t pixelOffset = U32(data + 10);
+  if (pixelOffset != 0 && pixelOffset < tableOffset) return BmpError::BadPixelOffset;
+  if (pixelOffset != 0) colorCount = std::min(colorCount, (pixelOffset - tableOffset) / 4);
   if (tableOffset + colorCount * 4 > have) return BmpError::Truncated;
-  if (pixelOffset > size) return BmpError::Truncated;
-
-  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
-  const std::uint64_t total = stride * static_cast<std::uint64_t>(height);
-  if (stride > kMaxPixelBytes || total > (rle ? kMaxRlePixelBytes : kMaxPixelBytes)) {
-    return BmpError::TooLarge;
-  }
-  const std::uint64_t available = size - pixelOffset;
-  if (!rle && available < total) return BmpError::Truncated;
 
   dib = DibImage{};
-  dib.width = width;
-  dib.height = height;
-  dib.bitsPerPixel = bpp;
-  dib.stride = static_cast<std::int32_t>(stride);
+  const BmpError planned = PlanPixels(data, size, tableOffset + colorCount * 4, width, height, bpp,
+                                      rle, sizeImage, dib, plan);
+  if (planned != BmpError::None) {
+    dib = DibImage{};
+    return planned;
+  }
   dib.topDown = topDown;
   dib.compression = (compression == BI_BITFIELDS) ? BI_BITFIELDS : BI_RGB;
   dib.redMask = rMask;
@@ -300,11 +353,6 @@ BmpError ParseHeaders(const std::uint8_t* data, std::size_t have, std::uint64_t 
     const std::uint8_t* c = data + tableOffset + i * 4;
     dib.colors[i] = RGBQUAD{c[0], c[1], c[2], c[3]};
   }
-  plan.offset = pixelOffset;
-  plan.total = total;
-  plan.rle = rle;
-  plan.bytes = total;
-  if (rle) plan.bytes = sizeImage != 0 ? std::min<std::uint64_t>(available, sizeImage) : available;
   return BmpError::None;
 }
 

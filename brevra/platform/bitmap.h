@@ -12,8 +12,10 @@
 // 1, 4, 8, 16, 24 and 32 bits per pixel; BI_RGB, BI_BITFIELDS (16 and 32 bits), BI_RLE8 and
 // BI_RLE4 (bottom-up files, decoded to plain 8 and 4-bit rows; runs past a row's end are
 // clipped, a missing end marker leaves the rest of the image 0); bottom-up and top-down rows;
-// colour tables. The old 12-byte core header is refused. A damaged or truncated file gives no
-// bitmap; every size is checked before it is used.
+// colour tables. The old 12-byte core header of older files is read too (16-bit width and
+// height, bottom-up rows, 1, 4, 8 or 24 bits, 3-byte colour entries: 2^bits of them unless the
+// pixel offset cuts the table short), as the desktop system's loader reads it. A damaged or
+// truncated file gives no bitmap; every size is checked before it is used.
 #pragma once
 
 #include <cstddef>
@@ -97,7 +99,7 @@ enum class BmpError {
   None,
   TooShort,           // smaller than the file header and the header-size field
   NotBitmap,          // does not start with the bytes B, M
-  CoreHeader,         // the old 12-byte header
+  CoreHeader,         // no longer given: the old 12-byte header is read (kept for callers)
   UnsupportedHeader,  // a header size other than 40, 52, 56, 108 and 124
   BadGeometry,        // width <= 0, height 0, planes other than 1
   UnsupportedFormat,  // depth or compression not accepted, damaged masks

@@ -76,31 +76,44 @@ inline bool WriteTrueColourBmp(const std::string& path, const Picture& p, int bi
 }
 
 // Writes a bottom-up BMP of 1, 4 or 8 bits per pixel with the given colour table (0x00RRGGBB)
-// and indices, top row first.
+// and indices, top row first. `core`: the old 12-byte core header with 3-byte colour entries
+// (the pixel offset right after the table says how many there are).
 inline bool WriteIndexedBmp(const std::string& path, std::int32_t width, std::int32_t height,
                             int bits, const std::vector<std::uint32_t>& table,
-                            const std::vector<std::uint8_t>& indices) {
+                            const std::vector<std::uint8_t>& indices, bool core = false) {
   using namespace bmpfile;
   const std::uint32_t stride = (static_cast<std::uint32_t>(width) * bits + 31) / 32 * 4;
-  const std::uint32_t offset = 54 + 4 * static_cast<std::uint32_t>(table.size());
+  const std::uint32_t entry = core ? 3 : 4;
+  const std::uint32_t offset = (core ? 26 : 54) + entry * static_cast<std::uint32_t>(table.size());
   std::vector<std::uint8_t> f;
   f.push_back('B');
   f.push_back('M');
   Put32(f, offset + stride * static_cast<std::uint32_t>(height));
   Put32(f, 0);
   Put32(f, offset);
-  Put32(f, 40);
-  Put32(f, static_cast<std::uint32_t>(width));
-  Put32(f, static_cast<std::uint32_t>(height));
-  Put16(f, 1);
-  Put16(f, static_cast<std::uint32_t>(bits));
-  Put32(f, 0);
-  Put32(f, 0);
-  Put32(f, 0);
-  Put32(f, 0);
-  Put32(f, static_cast<std::uint32_t>(table.size()));
-  Put32(f, 0);
-  for (std::uint32_t c : table) Put32(f, c);  // blue, green, red, 0
+  if (core) {
+    Put32(f, 12);
+    Put16(f, static_cast<std::uint32_t>(width));
+    Put16(f, static_cast<std::uint32_t>(height));
+    Put16(f, 1);
+    Put16(f, static_cast<std::uint32_t>(bits));
+  } else {
+    Put32(f, 40);
+    Put32(f, static_cast<std::uint32_t>(width));
+    Put32(f, static_cast<std::uint32_t>(height));
+    Put16(f, 1);
+    Put16(f, static_cast<std::uint32_t>(bits));
+    Put32(f, 0);
+    Put32(f, 0);
+    Put32(f, 0);
+    Put32(f, 0);
+    Put32(f, static_cast<std::uint32_t>(table.size()));
+    Put32(f, 0);
+  }
+  for (std::uint32_t c : table) {  // blue, green, red (, 0)
+    Put32(f, c);
+    if (core) f.pop_back();
+  }
   for (std::int32_t y = height - 1; y >= 0; --y) {
     std::vector<std::uint8_t> row(stride, 0);
     for (std::int32_t x = 0; x < width; ++x) {

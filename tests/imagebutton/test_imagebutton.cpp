@@ -378,29 +378,34 @@ TEST(LoadBMPFromFile, PalettesFromTheColourTableOrHalftone) {
   brevra::test::ScratchDir dir("palette");
   std::vector<std::uint32_t> table;
   for (int i = 0; i < 16; ++i) table.push_back(Rgb(i * 16, 255 - i, i));
-  const std::string eight = dir.file("eight.bmp");
-  ASSERT_TRUE(
-      brevra::test::WriteIndexedBmp(eight, 4, 4, 8, table, std::vector<std::uint8_t>(16, 3)));
   const std::string deep = dir.file("deep.bmp");
   ASSERT_TRUE(brevra::test::WriteTrueColourBmp(deep, Picture(3, 3, Rgb(1, 2, 3))));
 
   MakeStockObjects();
   const std::size_t before = pf::headless::LiveObjectCount();
-  pf::HPALETTE pal = 0;
-  const pf::HBITMAP bmp = LoadBMPFromFile(eight, pal);
-  ASSERT_NE(bmp, 0u);
-  ASSERT_NE(pal, 0u);
-  EXPECT_EQ(pf::headless::LiveObjectCount(), before + 2) << "only the bitmap and its palette";
-  std::vector<pf::PALETTEENTRY> e(256);
-  ASSERT_EQ(pf::GetPaletteEntries(pal, 0, 0, nullptr), 256u);
-  ASSERT_EQ(pf::GetPaletteEntries(pal, 0, 256, e.data()), 256u);
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(Rgb(e[i].peRed, e[i].peGreen, e[i].peBlue), table[i]) << i;
-    EXPECT_EQ(e[i].peFlags, 0);
+  // The same picture with the 40-byte information header and with the old 12-byte core header
+  // (3-byte colour entries), which older files carry: the same palette either way.
+  for (const bool core : {false, true}) {
+    SCOPED_TRACE(core ? "core header" : "information header");
+    const std::string eight = dir.file(core ? "eight-core.bmp" : "eight.bmp");
+    ASSERT_TRUE(brevra::test::WriteIndexedBmp(eight, 4, 4, 8, table,
+                                              std::vector<std::uint8_t>(16, 3), core));
+    pf::HPALETTE pal = 0;
+    const pf::HBITMAP bmp = LoadBMPFromFile(eight, pal);
+    ASSERT_NE(bmp, 0u);
+    ASSERT_NE(pal, 0u);
+    EXPECT_EQ(pf::headless::LiveObjectCount(), before + 2) << "only the bitmap and its palette";
+    std::vector<pf::PALETTEENTRY> e(256);
+    ASSERT_EQ(pf::GetPaletteEntries(pal, 0, 0, nullptr), 256u);
+    ASSERT_EQ(pf::GetPaletteEntries(pal, 0, 256, e.data()), 256u);
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(Rgb(e[i].peRed, e[i].peGreen, e[i].peBlue), table[i]) << i;
+      EXPECT_EQ(e[i].peFlags, 0);
+    }
+    for (int i = 16; i < 256; ++i) EXPECT_EQ(Rgb(e[i].peRed, e[i].peGreen, e[i].peBlue), 0u) << i;
+    pf::DeleteObject(pal);
+    pf::DeleteObject(bmp);
   }
-  for (int i = 16; i < 256; ++i) EXPECT_EQ(Rgb(e[i].peRed, e[i].peGreen, e[i].peBlue), 0u) << i;
-  pf::DeleteObject(pal);
-  pf::DeleteObject(bmp);
 
   pf::HPALETTE deepPal = 0;
   const pf::HBITMAP deepBmp = LoadBMPFromFile(deep, deepPal);

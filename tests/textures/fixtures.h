@@ -58,7 +58,27 @@ struct BmpSpec {
 };
 
 // A BMP file: file header, info header (40, 52, 56, 108 or 124 bytes), masks, colours, pixels.
+// With headerSize 12, the old core header: 16-bit width and height, 3-byte colour entries.
 inline Bytes Bmp(const BmpSpec& s) {
+  if (s.headerSize == 12) {
+    Bytes b = {'B', 'M'};
+    const std::uint32_t off = 14 + 12 + 3 * static_cast<std::uint32_t>(s.colors.size());
+    Put32(b, off + static_cast<std::uint32_t>(s.pixels.size()));
+    Put32(b, 0);
+    Put32(b, s.offBits < 0 ? off : static_cast<std::uint32_t>(s.offBits));
+    Put32(b, 12);
+    Put16(b, static_cast<std::uint16_t>(s.width));
+    Put16(b, static_cast<std::uint16_t>(s.height));
+    Put16(b, 1);
+    Put16(b, s.bpp);
+    for (std::uint32_t c : s.colors) {  // blue, green, red
+      b.push_back(static_cast<std::uint8_t>(c));
+      b.push_back(static_cast<std::uint8_t>(c >> 8));
+      b.push_back(static_cast<std::uint8_t>(c >> 16));
+    }
+    Append(b, s.pixels);
+    return b;
+  }
   Bytes info;
   Put32(info, s.headerSize);
   Put32(info, static_cast<std::uint32_t>(s.width));

@@ -433,6 +433,7 @@ struct BmpCase {
   std::int32_t width = 0, height = 0, stride = 0;
   bool topDown = false;
   std::size_t colors = 0;
+  std::int32_t bits = -1;  // the bitmap's bits per pixel where GetBMPDepth says otherwise
 };
 
 std::vector<BmpCase> BmpCases() {
@@ -489,10 +490,38 @@ std::vector<BmpCase> BmpCases() {
     c.push_back({"rle8", Bmp(s), 8, true, 4, 2, 4, false, 256});
   }
   {
-    BmpSpec core = layout(1, 1, 24, Rows(1, 4));
-    Bytes f = Bmp(core);
-    f[14] = 12;  // the old core header
-    c.push_back({"core_header", f, 0, false});
+    // The old 12-byte core header: the loader reads it as the desktop system does (3-byte
+    // colour entries, 2^bits of them), while GetBMPDepth keeps saying 0 for it.
+    BmpSpec core = layout(3, 2, 24, Rows(2, 12));
+    core.headerSize = 12;
+    c.push_back({"core_header_24", Bmp(core), 0, true, 3, 2, 12, false, 0, 24});
+    BmpSpec c8 = layout(5, 2, 8, Rows(2, 8, 0));
+    c8.headerSize = 12;
+    for (std::uint32_t i = 0; i < 256; ++i) c8.colors.push_back(i * 0x010101u);
+    c.push_back({"core_header_8", Bmp(c8), 0, true, 5, 2, 8, false, 256, 8});
+    BmpSpec c4 = layout(3, 1, 4, Rows(1, 4, 0));
+    c4.headerSize = 12;
+    c4.colors.assign(16, 0x123456);
+    c.push_back({"core_header_4", Bmp(c4), 0, true, 3, 1, 4, false, 16, 4});
+    BmpSpec c1 = layout(9, 1, 1, Rows(1, 4, 0));
+    c1.headerSize = 12;
+    c1.colors = {0x000000, 0xFFFFFF};
+    c.push_back({"core_header_1", Bmp(c1), 0, true, 9, 1, 4, false, 2, 1});
+    // A table cut short by the pixel offset keeps the entries before it.
+    BmpSpec cut = c8;
+    cut.colors.resize(16);
+    c.push_back({"core_header_8_short_table", Bmp(cut), 0, true, 5, 2, 8, false, 16, 8});
+    BmpSpec deep = layout(1, 1, 32, Rows(1, 4));
+    deep.headerSize = 12;
+    c.push_back({"core_header_32_refused", Bmp(deep), 0, false});
+    BmpSpec noTable = c8;
+    noTable.offBits = 20;  // inside the header
+    c.push_back({"core_header_offset_in_header", Bmp(noTable), 0, false});
+    Bytes cutPixels = Bmp(core);
+    cutPixels.pop_back();
+    c.push_back({"core_header_truncated_pixels", cutPixels, 0, false});
+    Bytes headerOnly(cutPixels.begin(), cutPixels.begin() + 20);
+    c.push_back({"core_header_truncated_header", headerOnly, 0, false});
   }
   {
     Bytes f = Bmp(layout(2, 2, 24, Rows(2, 8)));
@@ -555,7 +584,7 @@ TEST_P(BmpTable, GetBMPDepthAndLoadImage) {
   EXPECT_EQ(bm.bmHeight, tc.height);
   EXPECT_EQ(bm.bmWidthBytes, tc.stride);
   EXPECT_EQ(bm.bmPlanes, 1);
-  EXPECT_EQ(bm.bmBitsPixel, tc.depth);
+  EXPECT_EQ(bm.bmBitsPixel, tc.bits >= 0 ? tc.bits : tc.depth);
   ASSERT_NE(bm.bmBits, nullptr);
   platform::DibImage* live = platform::GetDib(h);
   ASSERT_NE(live, nullptr);
@@ -611,6 +640,34 @@ TEST_F(HeadlessTest, BmpColourTableAndRleDecodeToPlainRows) {
   ASSERT_EQ(platform::DecodeBmp(Bmp(f).data(), Bmp(f).size(), dib), platform::BmpError::None);
   EXPECT_EQ(dib.stride, 4);
   EXPECT_EQ(dib.pixels, (Bytes{0x12, 0x12, 0, 0, 0x34, 0x50, 0, 0}));
+}
+
+// The core header's colour entries are three bytes (blue, green, red): every entry lands in its
+// place, and the pixels are the file's bottom-up rows.
+TEST_F(HeadlessTest, BmpCoreHeaderColoursAreThreeByteEntries) {
+  BmpSpec s;
+  s.headerSize = 12;
+  s.width = 2;
+  s.height = 2;
+  s.bpp = 8;
+  s.colors = {0x0000FF, 0x00FF00, 0xFF0000, 0x102030};
+  for (std::uint32_t i = 4; i < 256; ++i) s.colors.push_back(i);
+  s.pixels = {3, 2, 0, 0, 1, 0, 0, 0};
+  const Bytes file = Bmp(s);
+  platform::DibImage dib;
+  ASSERT_EQ(platform::DecodeBmp(file.data(), file.size(), dib), platform::BmpError::None);
+  EXPECT_FALSE(dib.topDown);
+  EXPECT_EQ(dib.compression, platform::BI_RGB);
+  ASSERT_EQ(dib.colors.size(), 256u);
+  const std::uint8_t expected[][3] = {{0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}, {0x30, 0x20, 0x10}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(dib.colors[i].rgbBlue, expected[i][0]) << i;
+    EXPECT_EQ(dib.colors[i].rgbGreen, expected[i][1]) << i;
+    EXPECT_EQ(dib.colors[i].rgbRed, expected[i][2]) << i;
+    EXPECT_EQ(dib.colors[i].rgbReserved, 0) << i;
+  }
+  EXPECT_EQ(dib.colors[255].rgbBlue, 255);
+  EXPECT_EQ(dib.pixels, s.pixels);
 }
 
 TEST_F(HeadlessTest, Bmp32BitFieldsInAnotherOrderBecomeBlueGreenRedAlpha) {

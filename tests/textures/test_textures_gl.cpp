@@ -189,8 +189,14 @@ TEST_F(Slots, UnusableBmpsLeaveANamedSlotWithoutAnImage) {
   eight.colors.assign(16, 0x808080);
   eight.clrUsed = 16;
   eight.pixels = Bytes(8, 1);
-  Bytes core = Bmp(BmpSpec{});
-  core[14] = 12;
+  // A sound 24-bit picture with the old core header: the bitmap loader reads it, but the slots
+  // go by the depth the 40-byte header states, so it stays imageless as before.
+  BmpSpec coreSpec;
+  coreSpec.headerSize = 12;
+  coreSpec.width = 2;
+  coreSpec.height = 2;
+  coreSpec.pixels = Bytes(16, 9);
+  const Bytes core = Bmp(coreSpec);
   Bytes damaged = brevra::test::Bmp([] {
     BmpSpec s;
     s.width = 4;
