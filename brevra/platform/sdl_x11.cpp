@@ -1,7 +1,8 @@
 // Brevra platform layer: the SDL backend's direct X11 requests (see sdl_x11.h).
 //
 // Limits: Xlib only (no XCB); the frame request waits at most kFrameWaitMs for the window
-// manager's answer; the error handlers are process-wide, as Xlib's are.
+// manager's answer, and only for a manager that lists the request as supported; the error
+// handlers are process-wide, as Xlib's are.
 #include "brevra/platform/sdl_x11.h"
 
 #include <SDL.h>        // Required for: video driver, ticks, delays
@@ -26,7 +27,12 @@ namespace brevra::platform::detail {
 #ifdef BREVRA_HAVE_X11
 namespace {
 
-constexpr std::uint32_t kFrameWaitMs = 500;
+// A manager that has only just started may lose requests sent while it loads its settings
+// (openbox drops both the frame request and the window's map request then, and the window is
+// never shown): the request is sent again every kFrameAskMs until it is answered. A running
+// manager answers within milliseconds; the bound is for one still starting on a loaded machine.
+constexpr std::uint32_t kFrameWaitMs = 5000;
+constexpr std::uint32_t kFrameAskMs = 100;
 
 // ---- Xlib, loaded at run time ----
 struct Xlib {
@@ -139,6 +145,25 @@ bool CardinalProperty(Display* display, Window xid, const char* name, long* valu
   return ok;
 }
 
+// True when the ATOM-array property `name` of `xid` holds `atom`.
+bool AtomListHas(Display* display, Window xid, const char* name, Atom atom) {
+  const Atom property = X().internAtom(display, name, True);
+  if (property == None || atom == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = X().getWindowProperty(display, xid, property, 0, 4096, False, XA_ATOM, &type,
+                                           &format, &items, &after, &data);
+  bool found = false;
+  if (status == Success && data != nullptr && format == 32) {
+    const auto* atoms = reinterpret_cast<const long*>(data);  // format 32 comes as longs
+    for (unsigned long i = 0; i < items && !found; ++i) found = static_cast<Atom>(atoms[i]) == atom;
+  }
+  if (data != nullptr) X().free(data);
+  return found;
+}
+
 bool WindowManagerOn(Display* display) {
   long check = 0;
   const Window root = DefaultRootWindow(display);
@@ -166,18 +191,26 @@ bool X11RequestFrameExtents(SDL_Window* window, RECT* extents) {
   Display* display = nullptr;
   Window xid = 0;
   if (!Native(window, &display, &xid) || !WindowManagerOn(display)) return false;
+  const Atom message = X().internAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  if (!AtomListHas(display, DefaultRootWindow(display), "_NET_SUPPORTED", message)) return false;
   XEvent request{};
   request.xclient.type = ClientMessage;
   request.xclient.window = xid;
-  request.xclient.message_type = X().internAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.message_type = message;
   request.xclient.format = 32;
-  X().sendEvent(display, DefaultRootWindow(display), False,
-                SubstructureNotifyMask | SubstructureRedirectMask, &request);
-  X().flush(display);
   const std::uint32_t start = SDL_GetTicks();
+  std::uint32_t asked = 0;
   long v[4] = {0, 0, 0, 0};  // left, right, top, bottom
-  while (!CardinalProperty(display, xid, "_NET_FRAME_EXTENTS", v, 4)) {
-    if (SDL_GetTicks() - start > kFrameWaitMs) return false;
+  for (bool first = true; !CardinalProperty(display, xid, "_NET_FRAME_EXTENTS", v, 4);
+       first = false) {
+    const std::uint32_t now = SDL_GetTicks();
+    if (now - start > kFrameWaitMs) return false;
+    if (first || now - asked >= kFrameAskMs) {
+      X().sendEvent(display, DefaultRootWindow(display), False,
+                    SubstructureNotifyMask | SubstructureRedirectMask, &request);
+      X().flush(display);
+      asked = now;
+    }
     SDL_Delay(5);
   }
   *extents = RECT{static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[2]),

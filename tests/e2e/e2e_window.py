@@ -103,11 +103,25 @@ class Xvfb:
                 out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
                 return "window id #" in out
             if wait_for("openbox to manage the screen", managing, 15) is True:
+                self.wait_wm_ready()
                 log("openbox manages " + self.display)
                 return
             log("openbox ended at start (exit code %d): %s"
                 % (self.wm.returncode, self.wm.stderr.read().strip()))
         raise Failure("openbox did not start, three times")
+
+    def wait_wm_ready(self):
+        """Waits until the window manager answers requests: it announces itself before it has
+        loaded its settings, and what other clients (xmessage, the helpers) ask of it in that
+        gap may be lost. The helper `other-x-client wm-ready` (BREVRA_OTHER_X_CLIENT) asks for
+        a frame until one is answered; without it, the announcement has to do."""
+        helper = os.environ.get("BREVRA_OTHER_X_CLIENT", "")
+        if not os.path.exists(helper):
+            return
+        done = subprocess.run([helper, "wm-ready", "20"], env=self.env, capture_output=True,
+                              text=True, timeout=30)
+        if done.returncode != 0:
+            raise Failure("the window manager did not become ready: " + done.stderr.strip())
 
     def run(self, *args, check=True):
         done = subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=20)

@@ -121,15 +121,6 @@ class Program:
             raise Failure("%s gave %r, expected nothing" % (what, self.lines.get()))
 
 
-def start_openbox(x):
-    wm = subprocess.Popen(["openbox", "--sm-disable"], env=x.env, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL)
-    wait_for("openbox to manage the screen", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in x.run(
-        "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False), 15)
-    log("openbox runs")
-    return wm
-
-
 def key(x, *keys):
     for k in keys:
         x.run("xdotool", "key", k)
@@ -138,12 +129,9 @@ def key(x, *keys):
 
 def run(args):
     os.makedirs(args.out, exist_ok=True)
-    x = Xvfb()
-    wm = None
+    x = Xvfb(args.wm)
     program = None
     try:
-        if args.wm == "openbox":
-            wm = start_openbox(x)
         program = Program(x, args.menus)
         window = wait_for('the window "%s"' % TITLE, lambda: program.running() and
                           x.find_window(TITLE), 25)
@@ -221,9 +209,6 @@ def run(args):
         if program is not None and program.process.poll() is None:
             program.process.kill()
             program.process.wait()
-        if wm is not None:
-            wm.terminate()
-            wm.wait(5)
         x.close()
 
 

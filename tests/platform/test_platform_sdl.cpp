@@ -2,9 +2,11 @@
 // own Xvfb on a free display number, so nothing depends on the caller's display.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <signal.h>    // Required for: kill
-#include <sys/wait.h>  // Required for: waitpid
-#include <unistd.h>    // Required for: fork, execlp
+#include <fcntl.h>      // Required for: open (the helpers' output goes to /dev/null)
+#include <signal.h>     // Required for: kill, signal
+#include <sys/prctl.h>  // Required for: PR_SET_PDEATHSIG (helpers end with the test process)
+#include <sys/wait.h>   // Required for: waitpid
+#include <unistd.h>     // Required for: fork, execvp, alarm
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "brevra/platform/platform.h"
 #include "tests/support/temp_dir.h"
@@ -47,6 +50,37 @@ std::string WindowNamed(const std::string& name) {
 
 LRESULT Proc(HWND h, std::int32_t m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
 
+// Starts a helper program (the X server, a window manager) that ends with the test process and
+// writes nothing into the test's output: a helper left behind holding CTest's pipe would keep
+// the test "running" until CTest's own timeout. `keepFd` stays open in the helper.
+pid_t Spawn(const std::vector<const char*>& argv, int keepFd = -1) {
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != parent) ::_exit(127);  // the test ended before the line above
+  const int null = ::open("/dev/null", O_RDWR);
+  for (int fd : {0, 1, 2}) ::dup2(null, fd);
+  for (int fd = 3; fd < 1024; ++fd) {
+    if (fd != keepFd) ::close(fd);
+  }
+  std::vector<char*> args;
+  for (const char* a : argv) args.push_back(const_cast<char*>(a));
+  args.push_back(nullptr);
+  ::execvp(args[0], args.data());
+  ::_exit(127);
+}
+
+// Every test here has a bound of its own: a wait on the X server or a window manager that never
+// ends fails the test with its name instead of holding CTest until its timeout.
+constexpr unsigned kTestBoundSeconds = 90;
+void OnTestBound(int) {
+  const char text[] =
+      "\nFAILED: the test did not end within its bound (a wait on X that never ended)\n";
+  [[maybe_unused]] const ssize_t n = ::write(2, text, sizeof text - 1);
+  ::_exit(1);
+}
+
 class SdlPlatform : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -54,14 +88,10 @@ class SdlPlatform : public ::testing::Test {
     // ready (-displayfd), so parallel test processes never race for a number.
     int fds[2];
     if (::pipe(fds) != 0) return;
-    server_ = ::fork();
-    if (server_ == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    const std::string fd = std::to_string(fds[1]);
+    server_ = Spawn(
+        {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        fds[1]);
     ::close(fds[1]);
     char buf[32] = {};
     std::size_t got = 0;
@@ -78,6 +108,7 @@ class SdlPlatform : public ::testing::Test {
     display_ = ":" + std::to_string(std::atoi(buf));
     ::setenv("DISPLAY", display_.c_str(), 1);
   }
+  void TearDown() override { ::alarm(0); }
   static void TearDownTestSuite() {
     Shutdown();
     if (server_ > 0) {
@@ -86,6 +117,8 @@ class SdlPlatform : public ::testing::Test {
     }
   }
   void SetUp() override {
+    ::signal(SIGALRM, OnTestBound);
+    ::alarm(kTestBoundSeconds);
     ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     ASSERT_TRUE(Init(Backend::Sdl));
     WNDCLASS wc;
@@ -357,16 +390,33 @@ LRESULT SizeProc(HWND h, std::int32_t m, WPARAM w, LPARAM l) {
 
 TEST_F(SdlPlatform, UnderAWindowManagerTheFrameIsInsideTheOuterSize) {
   if (Shell("command -v openbox").empty()) GTEST_SKIP() << "openbox is not installed";
-  const pid_t wm = ::fork();
-  if (wm == 0) {
-    ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-    ::_exit(127);
+  struct Wm {
+    pid_t pid = Spawn({"openbox", "--sm-disable"});
+    ~Wm() {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } wm;
+  // The window is made as soon as the manager announces itself, while it is still starting on
+  // a loaded machine (held stopped for a while here): it loses what is asked of it then, and
+  // answers nothing until it runs again. The frame must be right all the same, and the window
+  // shown.
+  bool announced = false;
+  for (int i = 0; i < 400 && !announced; ++i) {
+    announced =
+        Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+    if (!announced) std::this_thread::sleep_for(10ms);
   }
-  for (int i = 0; i < 100 && Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") ==
-                                 std::string::npos;
-       ++i) {
-    std::this_thread::sleep_for(50ms);
-  }
+  ASSERT_TRUE(announced) << "openbox did not start";
+  ::kill(wm.pid, SIGSTOP);
+  std::thread resume([pid = wm.pid] {
+    std::this_thread::sleep_for(1500ms);
+    ::kill(pid, SIGCONT);
+  });
+  struct Join {
+    std::thread& t;
+    ~Join() { t.join(); }
+  } join{resume};
   WNDCLASS wc;
   wc.lpfnWndProc = SizeProc;
   wc.lpszClassName = "Framed";
@@ -394,6 +444,8 @@ TEST_F(SdlPlatform, UnderAWindowManagerTheFrameIsInsideTheOuterSize) {
   const std::string frame = Shell("xwininfo -children -id " + id +
                                   " | sed -n 's/^ *Parent window id: \\(0x[0-9a-f]*\\).*/\\1/p'");
   Pump();
+  EXPECT_NE(Shell("xwininfo -id " + id).find("IsViewable"), std::string::npos)
+      << "the window manager never showed the window";
   EXPECT_EQ(Geometry(frame, "Absolute upper-left X"), 0);
   EXPECT_EQ(Geometry(frame, "Absolute upper-left Y"), 0);
   EXPECT_EQ(Geometry(frame, "Width"), 800);
@@ -413,8 +465,6 @@ TEST_F(SdlPlatform, UnderAWindowManagerTheFrameIsInsideTheOuterSize) {
   EXPECT_EQ(outer.left, 100);
   EXPECT_EQ(outer.top, 50);
   DestroyWindow(h);
-  ::kill(wm, SIGTERM);
-  ::waitpid(wm, nullptr, 0);
 }
 
 TEST_F(SdlPlatform, MessageBoxAnswersReturnAndEscape) {
