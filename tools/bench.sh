@@ -26,9 +26,9 @@ results="$(pwd)/$build/results"
 mkdir -p "$results"
 {
   echo "nproc: $(nproc)"
-  lscpu | head -n 20
+  lscpu | sed -n 1,20p  # sed reads to the end: no SIGPIPE under pipefail
   echo
-  free -h | head -n 2
+  free -h | sed -n 1,2p
   echo "transparent huge pages: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null)"
   echo "GLIBC_TUNABLES for the runs: $([ "${BREVRA_BENCH_HUGEPAGES:-1}" = 1 ] && echo glibc.malloc.hugetlb=1 || echo none)"
 } >"$results/machine.txt"
@@ -69,7 +69,7 @@ chart="$results/tree-scaling.png"
 if [ "$quick" = 0 ]; then cp "$chart" docs/tree-scaling.png; fi
 
 echo
-cat "$results/machine.txt" | head -n 3
+sed -n 1,3p "$results/machine.txt"
 cat "$results/summary.md"
 echo
 echo "Results in $results (chart: $chart)"

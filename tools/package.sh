@@ -16,7 +16,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 
 targets=(brevra brevra_shared fogliame fogliame-snapshot demo_images api-docs)
-if cmake --build "$build" --target help | grep -qw "fogliame-export"; then
+# The whole target list first: grep -q would end at its first match while cmake still writes,
+# and under pipefail cmake's SIGPIPE would fail the test.
+target_list="$(cmake --build "$build" --target help)"
+if grep -qw "fogliame-export" <<<"$target_list"; then
   targets+=(fogliame-export)
 fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
