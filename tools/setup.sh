@@ -1,13 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Brevra needs to build, run and test (only those missing).
+# Installs the Debian packages Brevra needs (only those missing), in two sets:
+#
+#   tools/setup.sh          everything the build and every test use, and the pinned glTF
+#                           validator (npm; Debian's nodejs and npm are installed first where the
+#                           machine has no npm)
+#   tools/setup.sh --demo   only what building and running the demo and its tools needs
+#   tools/setup.sh --list [--demo]   prints the package names of the set and installs nothing
+#
+# The lists below are the only place the project names its packages; a test (package_lists)
+# checks that every package whose files the build and the tests use is in them or among their
+# dependencies.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config git
+demo_packages=(
+  build-essential cmake pkg-config                   # compiler and build
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core      # real windows, dialogs, status-bar text
-  libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0  # OpenGL, GLU, EGL, Mesa
-  libpng-dev libstb-dev                              # PNG output, comparison decoder
+  libgl-dev libglu1-mesa-dev libegl-dev              # OpenGL, GLU, EGL
+  libgl1-mesa-dri libegl-mesa0                       # Mesa's drivers (llvmpipe without a GPU)
+  libpng-dev                                         # PNG output of the tools
+)
+
+test_packages=(
+  git                                                # the source tree as a clone has it
+  libx11-dev                                         # the e2e helpers talk to X directly
+  libstb-dev                                         # comparison decoder of the benchmarks
   googletest libgtest-dev libbenchmark-dev           # tests and benchmarks
+  nlohmann-json3-dev                                 # the tests read the glTF files back
   clang-format                                       # the format check
   clang libclang-rt-14-dev valgrind                  # fuzz targets, sanitizers, memcheck
   xvfb xdotool x11-utils xfonts-base imagemagick     # window tests in a real X server
@@ -19,29 +37,52 @@ packages=(
 )
 
 # The Khronos glTF Validator for the export tests, pinned, in the ignored folder .tools/ of the
-# source tree (node and npm must be on the machine).
+# source tree.
 gltf_validator_version=2.0.0-dev.3.10
-tools_dir="$(cd "$(dirname "$0")/.." && pwd)/.tools"
-if command -v npm >/dev/null 2>&1 &&
-   ! grep -qs "\"version\": \"$gltf_validator_version\"" \
-     "$tools_dir/node_modules/gltf-validator/package.json"; then
-  npm install --prefix "$tools_dir" --no-audit --no-fund --no-save \
-    "gltf-validator@$gltf_validator_version"
+
+set_name=all
+list_only=0
+for arg in "$@"; do
+  case "$arg" in
+    --demo) set_name=demo ;;
+    --list) list_only=1 ;;
+    -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "setup.sh: unknown option $arg (see -h)" >&2; exit 2 ;;
+  esac
+done
+
+packages=("${demo_packages[@]}")
+if [ "$set_name" = all ]; then
+  packages+=("${test_packages[@]}")
+  # Debian's Node.js where the machine has none of its own.
+  if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
+fi
+
+if [ "$list_only" = 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
 fi
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
+  if [ "$status" != "install ok installed" ]; then missing+=("$p"); fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-$SUDO apt-get update
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+if [ "$set_name" = all ]; then
+  tools_dir="$(cd "$(dirname "$0")/.." && pwd)/.tools"
+  manifest="$tools_dir/node_modules/gltf-validator/package.json"
+  if ! grep -qs "\"version\": \"$gltf_validator_version\"" "$manifest"; then
+    echo "Installing the glTF validator $gltf_validator_version into $tools_dir"
+    npm install --prefix "$tools_dir" --no-audit --no-fund --no-save \
+      "gltf-validator@$gltf_validator_version"
+  fi
+fi
