@@ -1,39 +1,37 @@
 #!/usr/bin/env bash
-# Builds Brevra's Debian packages from the build tree (./build or $BREVRA_BUILD_DIR; configured
-# here in RelWithDebInfo when it does not exist yet) into <build>/packages/:
+# Builds Brevra's Debian packages into <build>/packages/ (./build or $BREVRA_BUILD_DIR), as
+# Debian builds them: dpkg-buildpackage on a copy of the source tree (the files git knows of),
+# debhelper's cmake build system with the flags of dpkg-buildflags and every hardening feature,
+# the library in the multiarch folder (debian/rules). The packages:
 #   libbrevra1     the shared library libbrevra.so.1
 #   libbrevra-dev  headers, libbrevra.so, libbrevra.a, CMake package, brevra.pc, API reference
-#   fogliame       the demo (launcher, pictures, desktop entry), fogliame-snapshot and, where the
-#                  build has it, fogliame-export
-# then checks them with lintian (any error fails the script). Needs debhelper, dpkg-dev,
-# doxygen and lintian (tools/setup.sh installs them). debian/ is copied to <build>/packages/work
-# and used there, so the source tree stays clean.
+#   fogliame       the demo (launcher, pictures, desktop entry), fogliame-snapshot,
+#                  fogliame-export
+# then checks them with lintian: any error fails the script; the warnings that remain are
+# explained in the packages' lintian overrides. Needs what tools/setup.sh installs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath -m "${BREVRA_BUILD_DIR:-build}")"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-
-targets=(brevra brevra_shared fogliame fogliame-snapshot demo_images api-docs)
-# The whole target list first: grep -q would end at its first match while cmake still writes,
-# and under pipefail cmake's SIGPIPE would fail the test.
-target_list="$(cmake --build "$build" --target help)"
-if grep -qw "fogliame-export" <<<"$target_list"; then
-  targets+=(fogliame-export)
-fi
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
-
 out="$build/packages"
 work="$out/work"
 rm -rf "$work" "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo
-mkdir -p "$work"
-cp -r debian "$work/"
-(cd "$work" && BREVRA_BUILD_DIR="$build" dpkg-buildpackage -b -us -uc -d --no-sign \
-  >"$out/dpkg-buildpackage.log" 2>&1) || {
+mkdir -p "$work/brevra"
+
+# The source tree as a clone has it (without build folders and local tools).
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  git ls-files -z --cached --others --exclude-standard |
+    tar --null --no-recursion -T - -cf - | tar -C "$work/brevra" -xf -
+else
+  tar --exclude='./build*' --exclude=./.tools --exclude=./.git -cf - . | tar -C "$work/brevra" -xf -
+fi
+
+echo "Building the packages in $work (log: $out/dpkg-buildpackage.log)"
+(cd "$work/brevra" && DEB_BUILD_OPTIONS="parallel=$(nproc)" \
+  dpkg-buildpackage -b -us -uc --no-sign >"$out/dpkg-buildpackage.log" 2>&1) || {
   tail -n 40 "$out/dpkg-buildpackage.log"
   exit 1
 }
+mv "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$out/"
 
 echo "Packages in $out:"
 ls -1 "$out"/*.deb

@@ -13,14 +13,16 @@ build="$2"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-BREVRA_BUILD_DIR="$build" "$src/tools/package.sh" | grep -v "Built target"
+BREVRA_BUILD_DIR="$build" "$src/tools/package.sh"
 root="$scratch/root"
+# The library lies in Debian's multiarch folder.
+lib="usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 for deb in "$build"/packages/libbrevra1_*.deb "$build"/packages/libbrevra-dev_*.deb \
   "$build"/packages/fogliame_*.deb; do
   dpkg-deb -x "$deb" "$root"
 done
-for f in usr/lib/libbrevra.so.1 usr/lib/libbrevra.so usr/lib/libbrevra.a \
-  usr/lib/cmake/brevra/brevraConfigVersion.cmake usr/lib/pkgconfig/brevra.pc \
+for f in $lib/libbrevra.so.1 $lib/libbrevra.so $lib/libbrevra.a \
+  $lib/cmake/brevra/brevraConfigVersion.cmake $lib/pkgconfig/brevra.pc \
   usr/include/brevra/export.h usr/share/doc/brevra/api/index.html \
   usr/bin/fogliame usr/libexec/fogliame/fogliame usr/share/fogliame/acacia.tga \
   usr/share/applications/fogliame.desktop; do
@@ -41,14 +43,14 @@ check() {
   if [ "$kind" = shared ]; then
     grep -q "libbrevra.so.1" <<<"$needed" || { echo "$exe: does not need libbrevra.so.1"; exit 1; }
     local loaded
-    loaded="$(LD_LIBRARY_PATH="$root/usr/lib" ldd "$exe" | grep libbrevra)"
-    grep -q "$root/usr/lib/libbrevra.so.1" <<<"$loaded" || { echo "$exe: loads $loaded"; exit 1; }
+    loaded="$(LD_LIBRARY_PATH="$root/$lib" ldd "$exe" | grep libbrevra)"
+    grep -q "$root/$lib/libbrevra.so.1" <<<"$loaded" || { echo "$exe: loads $loaded"; exit 1; }
   elif grep -q libbrevra <<<"$needed"; then
     echo "$exe: linked statically, yet needs $(grep libbrevra <<<"$needed")"
     exit 1
   fi
   echo "== $(basename "$exe") ($kind)"
-  LD_LIBRARY_PATH="$root/usr/lib" "$exe"
+  LD_LIBRARY_PATH="$root/$lib" "$exe"
 }
 
 # find_package(brevra): brevra::brevra is the shared library unless BREVRA_STATIC is ON.
@@ -65,7 +67,7 @@ for kind in shared static; do
 done
 
 # pkg-config: the .pc file finds its prefix from where it lies.
-export PKG_CONFIG_PATH="$root/usr/lib/pkgconfig"
+export PKG_CONFIG_PATH="$root/$lib/pkgconfig"
 prefix="$(pkg-config --variable=prefix brevra)"
 [ "$(realpath "$prefix")" = "$(realpath "$root/usr")" ] || { echo "brevra.pc prefix: $prefix"; exit 1; }
 consumer="$src/tests/package/consumer/consumer.cpp"
