@@ -128,6 +128,7 @@ if [ "$refresh" = 1 ] || [ ! -s "$tarball" ]; then
     exit 1
   }
   rm -f "$bare"/var/cache/apt/archives/*.deb
+  chmod 755 "$bare"
   tar -C "$bare" --numeric-owner -cf "$tarball.new" .
   mv "$tarball.new" "$tarball"
   rm -rf --one-file-system "$bare"
@@ -137,7 +138,6 @@ fi
 
 # ---- this run's root ----
 root="$(mktemp -d /var/tmp/brevra-root.XXXXXX)"
-chmod 755 "$root"  # apt downloads as its own user, who must reach the root
 cleanup() {
   local rc=$?
   trap - EXIT INT TERM
@@ -157,6 +157,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 tar -C "$root" --numeric-owner -xf "$tarball"
+chmod 755 "$root"  # apt downloads as its own user, who must reach into the root
 
 # Network settings, which are no package.
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
