@@ -54,8 +54,10 @@ done
 packages=("${demo_packages[@]}")
 if [ "$set_name" = all ]; then
   packages+=("${test_packages[@]}")
-  # Debian's Node.js where the machine has none of its own.
-  if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
+  # Node.js for the glTF validator (a machine may have it from elsewhere under the same name);
+  # Debian's npm where the machine has none (another Node.js may bring its own).
+  packages+=(nodejs)
+  if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 fi
 
 if [ "$list_only" = 1 ]; then
