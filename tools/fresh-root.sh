@@ -212,5 +212,8 @@ echo "fresh-root: $root ($suite, bare root from $tarball); the project in $dest"
 if [ "$shell" = 1 ]; then
   chroot "$root" /usr/bin/env -i "${pass_env[@]}" /bin/bash -c "cd $dest && exec bash -i"
 else
-  chroot "$root" /usr/bin/env -i "${pass_env[@]}" /bin/bash -c 'cd "$0" && exec "$@"' "$dest" "$@"
+  # In the background and waited for, so that a TERM to this script ends the run at once (the
+  # clean-up ends whatever still runs in the root).
+  chroot "$root" /usr/bin/env -i "${pass_env[@]}" /bin/bash -c 'cd "$0" && exec "$@"' "$dest" "$@" &
+  wait $!
 fi
