@@ -7,6 +7,8 @@
  * every 30 swaps and at exit, and below it one line per error ("swap N error 0x0502", the
  * first 100). Errors also go to standard error at once. BREVRA_GL_ERROR_INJECT=N makes the
  * N-th swap raise GL_INVALID_ENUM first (glEnable of no capability), to show the watch works.
+ * BREVRA_SOAK_LEAK_KB=N makes the program leak N kB (written, so resident) every 30 swaps, to
+ * show the soak's memory watch works.
  *
  * Limits: sees only errors raised in the context that is current at the swap, which in the
  * demo is the only one. */
@@ -65,5 +67,13 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
     fprintf(stderr, "gl_error_shim: swap %lu: GL error 0x%04X\n", g_swaps, e);
     WriteLog();
   }
-  if (g_swaps % 30 == 0) WriteLog();
+  if (g_swaps % 30 == 0) {
+    WriteLog();
+    static long leak = -1;
+    if (leak < 0) leak = getenv("BREVRA_SOAK_LEAK_KB") != NULL ? atol(getenv("BREVRA_SOAK_LEAK_KB")) : 0;
+    if (leak > 0) {
+      void* lost = malloc((size_t)leak * 1024);
+      if (lost != NULL) memset(lost, 0xA5, (size_t)leak * 1024);
+    }
+  }
 }
