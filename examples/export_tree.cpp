@@ -3,8 +3,8 @@
 //
 //   export_tree [FOLDER]
 //
-// Any current GL context will do; this one is headless (an EGL pbuffer). The mesh capture
-// records the commands that fill the lists, so the files hold exactly the triangles that
+// Any current GL context will do; this one has no window (brevra/window/offscreen.h). The mesh
+// capture records the commands that fill the lists, so the files hold exactly the triangles that
 // glCallList(tree) draws. No pictures are loaded here, so the materials are untextured.
 #include <cstdint>
 #include <cstdio>
@@ -12,10 +12,9 @@
 
 #include "brevra/geometry/render.h"
 #include "brevra/mesh/mesh.h"
-#include "brevra/platform/egl_pbuffer.h"
-#include "brevra/platform/platform.h"
 #include "brevra/plants/foliage_volume.h"
 #include "brevra/plants/fractal_tree.h"
+#include "brevra/window/offscreen.h"
 
 namespace {
 std::uint32_t g_leaves = 0;
@@ -24,10 +23,9 @@ void Leaves() { brevra::AddVolumeFogliage(g_leaves); }
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? std::string(argv[1]) + "/" : "";
-  namespace pf = brevra::platform;
-  pf::egl::Pbuffer surface;
-  if (!pf::Init(pf::Backend::Headless) || !surface.create(1, 1) || !surface.makeCurrent()) {
-    std::fprintf(stderr, "export_tree: no OpenGL context\n");
+  const std::uint32_t gl = brevra::CreateOffscreenGL(1, 1);
+  if (gl == 0) {
+    std::fprintf(stderr, "export_tree: no OpenGL context: %s\n", brevra::OffscreenGLError());
     return 1;
   }
   brevra::SetGLRefractive();  // back faces culled: the bark is written single-sided
@@ -48,7 +46,6 @@ int main(int argc, char** argv) {
   const bool written = brevra::MeshWriteGLB(folder + "tree.glb", mesh) &&
                        brevra::MeshWriteOBJ(folder + "tree.obj", mesh);
   if (!written) std::fprintf(stderr, "export_tree: %s\n", brevra::MeshLastError.c_str());
-  surface.destroy();
-  pf::Shutdown();
+  brevra::DeleteOffscreenGL(gl);
   return written ? 0 : 1;
 }

@@ -1,4 +1,5 @@
-// Test support: a current OpenGL context without windows. See gl_context.h.
+// Test support: a current OpenGL context without windows (the platform's off-screen surfaces).
+// See gl_context.h.
 #include "tests/support/gl_context.h"
 
 #include <GL/gl.h>  // Required for: glReadPixels, glGetError
@@ -7,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "brevra/platform/egl_pbuffer.h"
+#include "brevra/platform/offscreen.h"
 #include "tools/png_write.h"
 
 namespace brevra::test {
@@ -16,19 +17,20 @@ bool MakeGLCurrent(int width, int height, std::string* error) {
   // Never destroyed: tearing an llvmpipe context down during static destruction makes the
   // driver compile pending work after its own statics are gone, and the process hangs at exit.
   // The contexts end with the process instead.
-  static auto& buffers =
-      *new std::map<std::pair<int, int>, std::unique_ptr<platform::egl::Pbuffer>>();
-  auto& slot = buffers[{width, height}];
+  namespace pd = platform::detail;
+  static auto& surfaces =
+      *new std::map<std::pair<int, int>, std::unique_ptr<pd::OffscreenSurface>>();
+  auto& slot = surfaces[{width, height}];
   if (!slot) {
-    slot = std::make_unique<platform::egl::Pbuffer>();
-    if (!slot->create(width, height)) {
-      if (error) *error = platform::egl::LastError();
-      slot.reset();
+    std::string why;
+    slot = pd::CreateOffscreenSurface(width, height, &why);
+    if (!slot) {
+      if (error) *error = why;
       return false;
     }
   }
   if (!slot->makeCurrent()) {
-    if (error) *error = platform::egl::LastError();
+    if (error) *error = pd::OffscreenError();
     return false;
   }
   return true;

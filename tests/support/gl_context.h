@@ -1,4 +1,4 @@
-// Test support: a current OpenGL context without windows (EGL pbuffer, Mesa llvmpipe), and
+// Test support: a current OpenGL context without windows (off-screen surface; Mesa llvmpipe), and
 // small pixel helpers. For tests of modules that only need GL (geometry, plants, textures).
 #pragma once
 
