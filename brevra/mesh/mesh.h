@@ -80,9 +80,13 @@ bool MeshAddCall(Mesh& Out, BrvProcedure Draw, const MeshMatrix& Matrix = MeshId
 std::size_t MeshTriangleCount(const Mesh& M);
 
 // ---- files ----
-// Each writer writes to a temporary file beside the target and renames it, so a failure leaves
-// no partial file; the side files (buffer, pictures, material library) are written first, the
-// same way. Same mesh, same bytes. On failure MeshLastError says what went wrong.
+// A mesh's files (with their side files: buffer, pictures, material library) land all or
+// none: each is written to a temporary beside its target and moved into place once all are
+// complete, so a failure changes nothing and leaves no partial file. The writers write to the
+// file the caller named: an existing regular file is replaced keeping its mode, a new one gets
+// the mode the umask leaves of 0666, a symbolic link is followed and its target replaced; a
+// path naming anything else (a folder, a named pipe, a device) is refused. Folders are not
+// made. Same mesh, same bytes. On failure MeshLastError says what went wrong and why.
 //
 // GLB: one binary glTF 2.0 file, pictures inside.
 bool MeshWriteGLB(const std::string& Path, const Mesh& M);

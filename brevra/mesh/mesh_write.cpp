@@ -7,10 +7,6 @@
 // positions, normals, texture coordinates and 32-bit indices; pictures after them (GLB) or in
 // their own files. Texture coordinates keep GL's orientation: the pictures are stored with the
 // first uploaded row at the top, which is where glTF puts v = 0; OBJ gets v = 1 - t.
-#include <fcntl.h>     // Required for: open flags of the temporary file
-#include <sys/stat.h>  // Required for: fchmod
-#include <unistd.h>    // Required for: write, close, unlink
-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -22,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "brevra/mesh/file_set.h"
 #include "brevra/mesh/mesh.h"
 
 namespace brevra {
@@ -34,44 +31,17 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 // ---------------------------------------------------------------------------------------------
-// Files: temporary beside the target, then renamed
+// Files: all of a mesh's files land together or none does (file_set.h)
 // ---------------------------------------------------------------------------------------------
 bool Fail(const std::string& path, const std::string& why) {
   MeshLastError = "cannot write " + path + ": " + why;
   return false;
 }
 
-bool WriteAtomic(const std::string& path, const void* data, std::size_t size) {
-  const fs::path target(path);
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return Fail(path, std::strerror(errno));
-  fchmod(fd, 0644);
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  std::size_t left = size;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return Fail(path, std::strerror(err));
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return Fail(path, std::strerror(err));
-  }
-  return true;
-}
-
-bool WriteAtomic(const std::string& path, const std::string& text) {
-  return WriteAtomic(path, text.data(), text.size());
+bool Finish(detail::FileSet& files) {
+  if (files.Commit()) return true;
+  MeshLastError = files.error();
+  return false;
 }
 
 // "<dir of Path>/<name>"
@@ -347,15 +317,14 @@ bool CheckPictureNames(const std::string& path, const Mesh& m) {
   return true;
 }
 
-bool WritePictures(const std::string& path, const Mesh& m) {
+void AddPictures(detail::FileSet& files, const std::string& path, const Mesh& m) {
   std::map<std::string, const Bytes*> pictures;
   for (const MeshPart& part : m.Parts) {
     if (Textured(part)) pictures.emplace(part.ImageName, &part.ImagePng);
   }
   for (const auto& [name, png] : pictures) {
-    if (!WriteAtomic(Beside(path, name + ".png"), png->data(), png->size())) return false;
+    files.Add(Beside(path, name + ".png"), png->data(), png->size());
   }
-  return true;
 }
 
 }  // namespace
@@ -383,7 +352,9 @@ bool MeshWriteGLB(const std::string& Path, const Mesh& M) {
     PutU32(out, 0x004E4942);  // "BIN\0"
     out.insert(out.end(), g.bin.begin(), g.bin.end());
   }
-  return WriteAtomic(Path, out.data(), out.size());
+  detail::FileSet files;
+  files.Add(Path, out.data(), out.size());
+  return Finish(files);
 }
 
 bool MeshWriteGLTF(const std::string& Path, const Mesh& M) {
@@ -391,12 +362,13 @@ bool MeshWriteGLTF(const std::string& Path, const Mesh& M) {
   if (!CheckPictureNames(Path, M)) return false;
   const std::string binName = Stem(Path) + ".bin";
   Gltf g = BuildGltf(M, false, binName);
-  if (!g.bin.empty() && !WriteAtomic(Beside(Path, binName), g.bin.data(), g.bin.size())) {
-    return false;
-  }
-  if (!WritePictures(Path, M)) return false;
   g.json += '\n';
-  return WriteAtomic(Path, g.json);
+  // The side files first, the file that names them last.
+  detail::FileSet files;
+  if (!g.bin.empty()) files.Add(Beside(Path, binName), g.bin.data(), g.bin.size());
+  AddPictures(files, Path, M);
+  files.Add(Path, g.json);
+  return Finish(files);
 }
 
 bool MeshWriteOBJ(const std::string& Path, const Mesh& M) {
@@ -452,9 +424,11 @@ bool MeshWriteOBJ(const std::string& Path, const Mesh& M) {
     }
     base += part.Vertices.size();
   }
-  if (!WriteAtomic(Beside(Path, mtlName), mtl)) return false;
-  if (!WritePictures(Path, M)) return false;
-  return WriteAtomic(Path, obj);
+  detail::FileSet files;
+  files.Add(Beside(Path, mtlName), mtl);
+  AddPictures(files, Path, M);
+  files.Add(Path, obj);
+  return Finish(files);
 }
 
 }  // namespace brevra
