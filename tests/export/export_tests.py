@@ -271,7 +271,10 @@ def browser_mask(args, serve_dir):
              "--disable-sync", f"--user-data-dir={profile}", "--use-angle=swiftshader",
              "--enable-unsafe-swiftshader", "--virtual-time-budget=60000", "--dump-dom",
              f"http://127.0.0.1:{server.server_address[1]}/three_view.html"],
-            capture_output=True, text=True, timeout=180)
+            capture_output=True, text=True, timeout=180,
+            # Headless: a display in the caller's environment (perhaps one that went away) is
+            # none of its business, and a dead one stops its software GL.
+            env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
     finally:
         server.shutdown()
     m = re.search(r'id="result">(MASK:([A-Za-z0-9+/=]+)|ERROR:[^<]*|PENDING)', r.stdout)
