@@ -48,6 +48,7 @@ struct MeshPart {
 
 struct Mesh {
   std::vector<MeshPart> Parts;
+  std::string Name;  // what the files call the object (glTF node and mesh); "" writes "mesh"
 };
 
 // A column-major 4 x 4 matrix, as glMultMatrixf takes it.

@@ -271,13 +271,18 @@ Gltf BuildGltf(const Mesh& m, bool embed, const std::string& binUri) {
   std::string& j = g.json;
   j += "{\"asset\":{\"generator\":\"brevra mesh export\",\"version\":\"2.0\"}";
   if (!primitives.empty()) {
-    j += ",\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0,\"name\":\"mesh\"}]";
-    j += ",\"meshes\":[{\"primitives\":[" + primitives + "]}]";
+    // The node and its mesh carry the mesh's name: what an engine shows for the object.
+    std::string name;
+    PutString(name, m.Name.empty() ? std::string("mesh") : m.Name);
+    j += ",\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0,\"name\":" + name + "}]";
+    j += ",\"meshes\":[{\"name\":" + name + ",\"primitives\":[" + primitives + "]}]";
     j += ",\"materials\":[" + materials + "]";
     if (!g.imageNames.empty()) {
       j += ",\"textures\":[" + textures + "],\"images\":[" + images + "]";
+      // Trilinear minification (LINEAR_MIPMAP_LINEAR): the engine makes the mipmaps, and the
+      // leaves' cut-outs do not shimmer far away.
       j +=
-          ",\"samplers\":[{\"magFilter\":9729,\"minFilter\":9729,\"wrapS\":10497,\"wrapT\":10497}]";
+          ",\"samplers\":[{\"magFilter\":9729,\"minFilter\":9987,\"wrapS\":10497,\"wrapT\":10497}]";
     }
     j += ",\"accessors\":[" + accessors + "],\"bufferViews\":[" + views + "]";
     j += ",\"buffers\":[{\"byteLength\":";

@@ -364,6 +364,22 @@ TEST_F(MeshTest, GlbHoldsItsChunksAndAccessors) {
   EXPECT_EQ(doc["images"].size(), 1u);
   EXPECT_EQ(doc["images"][0]["mimeType"], "image/png");
   EXPECT_EQ(doc["buffers"][0]["byteLength"].get<std::size_t>() + 28 + header[3], data.size());
+  // The object is named (unnamed: "mesh"); the sampler asks for trilinear minification.
+  EXPECT_EQ(doc["nodes"][0]["name"], "mesh");
+  EXPECT_EQ(doc["meshes"][0]["name"], "mesh");
+  EXPECT_EQ(doc["samplers"][0]["minFilter"], 9987);  // LINEAR_MIPMAP_LINEAR
+  EXPECT_EQ(doc["samplers"][0]["magFilter"], 9729);  // LINEAR
+  Mesh named = mesh;
+  named.Name = "shrub \"7\"";
+  const fs::path namedPath = fs::path(dir.path()) / "named.glb";
+  ASSERT_TRUE(MeshWriteGLB(namedPath.string(), named));
+  const auto namedData = ReadAll(namedPath);
+  std::uint32_t namedJson = 0;
+  std::memcpy(&namedJson, namedData.data() + 12, 4);
+  const auto namedDoc =
+      nlohmann::json::parse(namedData.begin() + 20, namedData.begin() + 20 + namedJson);
+  EXPECT_EQ(namedDoc["nodes"][0]["name"], "shrub \"7\"");
+  EXPECT_EQ(namedDoc["meshes"][0]["name"], "shrub \"7\"");
   // Same mesh, same bytes.
   const fs::path again = fs::path(dir.path()) / "again.glb";
   ASSERT_TRUE(MeshWriteGLB(again.string(), mesh));
