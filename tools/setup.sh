@@ -18,6 +18,7 @@ demo_packages=(
   libgl-dev libglu1-mesa-dev libegl-dev              # OpenGL, GLU, EGL
   libgl1-mesa-dri libegl-mesa0                       # Mesa's drivers (llvmpipe without a GPU)
   libpng-dev                                         # PNG output of the tools
+  nlohmann-json3-dev                                 # plant preset files (JSON)
 )
 
 test_packages=(
@@ -25,7 +26,6 @@ test_packages=(
   libx11-dev                                         # the e2e helpers talk to X directly
   libstb-dev                                         # comparison decoder of the benchmarks
   googletest libgtest-dev libbenchmark-dev           # tests and benchmarks
-  nlohmann-json3-dev                                 # the tests read the glTF files back
   clang-format                                       # the format check
   clang libclang-rt-14-dev valgrind                  # fuzz targets, sanitizers, memcheck
   xvfb xdotool x11-utils xfonts-base imagemagick     # window tests in a real X server

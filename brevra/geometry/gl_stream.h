@@ -6,10 +6,16 @@
 // (brevra/mesh) installs a listener to record what the generators put into display lists, so the
 // exported triangles come from the very calls that fill the lists.
 //
-// Only the commands that decide what triangles are drawn, where and how they are cut out or
-// culled pass through here: lists, primitives and their attributes, the matrix stack, the bound
-// texture, capability switches, the alpha test, two-sided lighting and the attribute stack.
-// Lighting colours, blending and the point size go to GL directly.
+// The commands that decide what triangles are drawn, where and how they are cut out or culled
+// are told to the listener: lists, primitives and their attributes, the matrix stack, the bound
+// texture, capability switches, the alpha test, two-sided lighting and the attribute stack. The
+// other commands the generators send (list and texture names, culling and blending modes, the
+// depth mask, lights, the point size) pass through here too, untold, so that:
+//
+// Recording only (RecordOnly true, set by the mesh capture's MeshRecordStart): nothing reaches
+// OpenGL at all and no context is needed; list and texture names are handed out by counters
+// here, from 1, as a fresh context would. The generators can then be recorded in a process that
+// has no GL driver.
 #pragma once
 
 #include <GL/gl.h>  // Required for: the entry points forwarded to
@@ -57,6 +63,12 @@ using Listener = void (*)(const Command& command);
 // program), so a module that draws through the funnel needs no object of another module.
 inline Listener CommandListener = nullptr;
 
+// True while recording only: no command reaches GL. Defined here like the listener.
+inline bool RecordOnly = false;
+// The names handed out while recording only: the last list and texture name given.
+inline GLuint RecordedLists = 0;
+inline GLuint RecordedTextures = 0;
+
 inline void Tell(Op op, std::uint32_t e0 = 0, std::uint32_t e1 = 0, float v0 = 0, float v1 = 0,
                  float v2 = 0, float v3 = 0) {
   if (CommandListener != nullptr) [[unlikely]] {
@@ -64,91 +76,129 @@ inline void Tell(Op op, std::uint32_t e0 = 0, std::uint32_t e1 = 0, float v0 = 0
   }
 }
 
+// ---- names ----
+// `range` consecutive new list names; the first is returned.
+inline GLuint GenLists(GLsizei range) {
+  if (RecordOnly) {
+    const GLuint first = RecordedLists + 1;
+    RecordedLists += static_cast<GLuint>(range);
+    return first;
+  }
+  return glGenLists(range);
+}
+inline void GenTextures(GLsizei n, GLuint* textures) {
+  if (RecordOnly) {
+    for (GLsizei i = 0; i < n; ++i) textures[i] = ++RecordedTextures;
+    return;
+  }
+  glGenTextures(n, textures);
+}
+
+// ---- untold state: forwarded unless recording only ----
+inline void CullFace(GLenum mode) {
+  if (!RecordOnly) glCullFace(mode);
+}
+inline void FrontFace(GLenum mode) {
+  if (!RecordOnly) glFrontFace(mode);
+}
+inline void DepthMask(GLboolean flag) {
+  if (!RecordOnly) glDepthMask(flag);
+}
+inline void BlendFunc(GLenum source, GLenum destination) {
+  if (!RecordOnly) glBlendFunc(source, destination);
+}
+inline void Lightfv(GLenum light, GLenum pname, const GLfloat* params) {
+  if (!RecordOnly) glLightfv(light, pname, params);
+}
+inline void PointSize(GLfloat size) {
+  if (!RecordOnly) glPointSize(size);
+}
+
 // ---- lists ----
 inline void NewList(GLuint list, GLenum mode) {
-  glNewList(list, mode);
+  if (!RecordOnly) glNewList(list, mode);
   Tell(Op::NewList, list, mode);
 }
 inline void EndList() {
-  glEndList();
+  if (!RecordOnly) glEndList();
   Tell(Op::EndList);
 }
 inline void CallList(GLuint list) {
-  glCallList(list);
+  if (!RecordOnly) glCallList(list);
   Tell(Op::CallList, list);
 }
 
 // ---- primitives ----
 inline void Begin(GLenum mode) {
-  glBegin(mode);
+  if (!RecordOnly) glBegin(mode);
   Tell(Op::Begin, mode);
 }
 inline void End() {
-  glEnd();
+  if (!RecordOnly) glEnd();
   Tell(Op::End);
 }
 inline void Vertex3f(GLfloat x, GLfloat y, GLfloat z) {
-  glVertex3f(x, y, z);
+  if (!RecordOnly) glVertex3f(x, y, z);
   Tell(Op::Vertex, 0, 0, x, y, z);
 }
 inline void Normal3f(GLfloat x, GLfloat y, GLfloat z) {
-  glNormal3f(x, y, z);
+  if (!RecordOnly) glNormal3f(x, y, z);
   Tell(Op::Normal, 0, 0, x, y, z);
 }
 inline void TexCoord2f(GLfloat s, GLfloat t) {
-  glTexCoord2f(s, t);
+  if (!RecordOnly) glTexCoord2f(s, t);
   Tell(Op::TexCoord, 0, 0, s, t);
 }
 
 // ---- matrix stack ----
 inline void PushMatrix() {
-  glPushMatrix();
+  if (!RecordOnly) glPushMatrix();
   Tell(Op::PushMatrix);
 }
 inline void PopMatrix() {
-  glPopMatrix();
+  if (!RecordOnly) glPopMatrix();
   Tell(Op::PopMatrix);
 }
 inline void Translatef(GLfloat x, GLfloat y, GLfloat z) {
-  glTranslatef(x, y, z);
+  if (!RecordOnly) glTranslatef(x, y, z);
   Tell(Op::Translate, 0, 0, x, y, z);
 }
 inline void Rotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
-  glRotatef(angle, x, y, z);
+  if (!RecordOnly) glRotatef(angle, x, y, z);
   Tell(Op::Rotate, 0, 0, angle, x, y, z);
 }
 inline void Scalef(GLfloat x, GLfloat y, GLfloat z) {
-  glScalef(x, y, z);
+  if (!RecordOnly) glScalef(x, y, z);
   Tell(Op::Scale, 0, 0, x, y, z);
 }
 
 // ---- state ----
 inline void BindTexture(GLenum target, GLuint texture) {
-  glBindTexture(target, texture);
+  if (!RecordOnly) glBindTexture(target, texture);
   Tell(Op::BindTexture, target, texture);
 }
 inline void Enable(GLenum cap) {
-  glEnable(cap);
+  if (!RecordOnly) glEnable(cap);
   Tell(Op::Enable, cap);
 }
 inline void Disable(GLenum cap) {
-  glDisable(cap);
+  if (!RecordOnly) glDisable(cap);
   Tell(Op::Disable, cap);
 }
 inline void AlphaFunc(GLenum func, GLclampf ref) {
-  glAlphaFunc(func, ref);
+  if (!RecordOnly) glAlphaFunc(func, ref);
   Tell(Op::AlphaFunc, func, 0, ref);
 }
 inline void LightModeli(GLenum pname, GLint param) {
-  glLightModeli(pname, param);
+  if (!RecordOnly) glLightModeli(pname, param);
   Tell(Op::LightModel, pname, static_cast<std::uint32_t>(param));
 }
 inline void PushAttrib(GLbitfield mask) {
-  glPushAttrib(mask);
+  if (!RecordOnly) glPushAttrib(mask);
   Tell(Op::PushAttrib, mask);
 }
 inline void PopAttrib() {
-  glPopAttrib();
+  if (!RecordOnly) glPopAttrib();
   Tell(Op::PopAttrib);
 }
 

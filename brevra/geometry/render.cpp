@@ -38,8 +38,8 @@ void LightingOff() { gl::Disable(GL_LIGHTING); }
 void SetGLRefractive() {
   // The shading model is left alone (GL starts with smooth shading).
   gl::Enable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CCW);
+  gl::CullFace(GL_BACK);
+  gl::FrontFace(GL_CCW);
 }
 
 void SetGLSprite() {
@@ -48,7 +48,7 @@ void SetGLSprite() {
 }
 
 void SetGLSpriteOff() {
-  glDepthMask(GL_TRUE);
+  gl::DepthMask(GL_TRUE);
   gl::Disable(GL_BLEND);
   gl::Disable(GL_ALPHA_TEST);
 }
@@ -57,15 +57,15 @@ void SetGLSpriteOff() {
 
 void SetGLLight(std::uint32_t NLight, float L0, float L1, float L2, float L3) {
   gl::Enable(GL_LIGHTING);
-  glLightfv(NLight, GL_AMBIENT, AmbientLight);
-  glLightfv(NLight, GL_DIFFUSE, DiffuseLight);
-  glLightfv(NLight, GL_SPECULAR, SpecularLight);
+  gl::Lightfv(NLight, GL_AMBIENT, AmbientLight);
+  gl::Lightfv(NLight, GL_DIFFUSE, DiffuseLight);
+  gl::Lightfv(NLight, GL_SPECULAR, SpecularLight);
   gl::Enable(NLight);
   LightPosition[0] = L0;
   LightPosition[1] = L1;
   LightPosition[2] = L2;
   LightPosition[3] = L3;
-  glLightfv(NLight, GL_POSITION, LightPosition);
+  gl::Lightfv(NLight, GL_POSITION, LightPosition);
 }
 
 void PutGLPointLight(std::uint32_t NLight, float Size, float LX, float LY, float LZ, float LVal) {
@@ -73,9 +73,9 @@ void PutGLPointLight(std::uint32_t NLight, float Size, float LX, float LY, float
   LightPosition[1] = LY;
   LightPosition[2] = LZ;
   LightPosition[3] = LVal;
-  glLightfv(NLight, GL_POSITION, LightPosition);
+  gl::Lightfv(NLight, GL_POSITION, LightPosition);
   if (Size == 0) return;
-  glPointSize(Size);
+  gl::PointSize(Size);
   GLBegin(GL_POINTS);
   gl::Normal3f(0, 0, 1);
   GLVertex3f(LX, LY, LZ);

@@ -31,6 +31,9 @@ using Commands = std::vector<gl::Command>;
 std::map<std::uint32_t, Commands> g_lists;  // recorded lists by GL name
 Commands g_immediate;                       // commands sent outside a list
 Commands* g_target = &g_immediate;          // where the next command goes
+// The records were made recording only: there is no GL state to start a replay from, so it
+// starts from GL's defaults as the commands sent outside lists changed them.
+bool g_recordedOnly = false;
 
 void Record(const gl::Command& c) {
   if (c.op == gl::Op::NewList) {
@@ -154,7 +157,11 @@ class Replay {
  public:
   Replay(Mesh& out, const MeshMatrix& m) : out_(out) {
     for (int i = 0; i < 16; ++i) matrix_[i] = m[i];
-    ReadCurrentState();
+    if (g_recordedOnly) {
+      RecordedState();
+    } else {
+      ReadCurrentState();
+    }
   }
 
   bool complete = true;
@@ -202,6 +209,26 @@ class Replay {
     GLint twoSide = 0;
     glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoSide);
     s_.twoSide = twoSide != 0;
+  }
+
+  // GL's defaults as the state commands recorded outside lists left them.
+  void RecordedState() {
+    s_ = State{};
+    for (const gl::Command& c : g_immediate) {
+      switch (c.op) {
+        case gl::Op::Normal:
+        case gl::Op::TexCoord:
+        case gl::Op::BindTexture:
+        case gl::Op::Enable:
+        case gl::Op::Disable:
+        case gl::Op::AlphaFunc:
+        case gl::Op::LightModel:
+          Step(c, 0);
+          break;
+        default:
+          break;
+      }
+    }
   }
 
   void Switch(std::uint32_t cap, bool on) {
@@ -439,8 +466,17 @@ void MeshCaptureStart() {
   gl::CommandListener = Record;
 }
 
+void MeshRecordStart() {
+  MeshCaptureStart();
+  g_recordedOnly = true;
+  gl::RecordOnly = true;
+  gl::RecordedLists = 0;
+  gl::RecordedTextures = 0;
+}
+
 void MeshCaptureStop() {
   gl::CommandListener = nullptr;
+  gl::RecordOnly = false;
   g_target = &g_immediate;
 }
 
@@ -448,6 +484,7 @@ void MeshCaptureClear() {
   MeshCaptureStop();
   g_lists.clear();
   g_immediate.clear();
+  g_recordedOnly = false;
 }
 
 bool MeshCaptured(std::uint32_t List) { return g_lists.contains(List); }
@@ -459,12 +496,12 @@ bool MeshAddList(Mesh& Out, std::uint32_t List, const MeshMatrix& Matrix) {
 }
 
 bool MeshAddCall(Mesh& Out, BrvProcedure Draw, const MeshMatrix& Matrix) {
+  Replay replay(Out, Matrix);  // the state in force before the call
   const gl::Listener before = gl::CommandListener;
   Commands saved = std::move(g_immediate);
   g_immediate.clear();
   g_target = &g_immediate;
   gl::CommandListener = Record;
-  Replay replay(Out, Matrix);  // the state in force before the call
   if (Draw != nullptr) Draw();
   gl::CommandListener = before;
   const Commands drawn = std::move(g_immediate);

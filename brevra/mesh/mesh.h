@@ -60,7 +60,13 @@ inline constexpr MeshMatrix MeshIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 
 // its record), and commands sent outside a list are kept for MeshAddCall. Forgets any earlier
 // records. Drawing still goes to GL exactly as without a capture.
 void MeshCaptureStart();
-// Stops recording; the records stay until the next MeshCaptureStart or MeshCaptureClear.
+// Starts recording only: as MeshCaptureStart, but nothing is sent to OpenGL, so no context is
+// needed (nor a GL driver); list and texture names are handed out by the recorder, from 1. A
+// replay of these records starts from GL's default state as the commands sent outside lists
+// changed it (SetGLRefractive's culling, say), since there is no context to ask.
+void MeshRecordStart();
+// Stops recording (and recording only); the records stay until the next MeshCaptureStart,
+// MeshRecordStart or MeshCaptureClear.
 void MeshCaptureStop();
 // Forgets every record and stops recording.
 void MeshCaptureClear();

@@ -93,7 +93,7 @@ void AddLeaf(float X, float Y, float Z, std::int32_t NumPoints, float ROut) {
 void SetVolumeFogliage(float X, float Y, float Z, float Radius, float Volume, float SX, float SY,
                        float SZ, std::int32_t NumTuft, float SizeTuft, float Factor,
                        std::uint32_t& MdlFgliage, bool Core) {
-  MdlFgliage = glGenLists(1);
+  MdlFgliage = gl::GenLists(1);
   gl::NewList(MdlFgliage, GL_COMPILE);
   // One-sided lighting even when the caller has just switched two-sided lighting on.
   TwoSideOff();
@@ -126,7 +126,7 @@ void SetVolumeFogliage(float X, float Y, float Z, float Radius, float Volume, fl
     gl::PopMatrix();
   }
 
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  gl::BlendFunc(GL_SRC_ALPHA, GL_ONE);
   gl::Disable(GL_ALPHA_TEST);
   gl::PopMatrix();
   gl::EndList();

@@ -23,18 +23,10 @@ namespace brevra {
 namespace {
 
 // ---- fixed values of the tree ----
-constexpr int kNumCircle = 10;         // rings per cylinder
-constexpr float kRadius = 0.06f;       // cylinder radius at its top
-constexpr float kHeight = 1.0f;        // cylinder height; step from a segment's base to its tip
-constexpr float kChildScale = 0.7f;    // scale from a segment to its child branches
-constexpr double kTwistRange = 180.0;  // random twist about the segment axis, degrees
+constexpr int kNumCircle = 10;  // rings per cylinder
+// (The shape numbers that may vary are TreeShape's, fractal_tree.h; these stay.)
 constexpr std::array<double, 3> kChildYaw = {110.0, -130.0, -20.0};
-constexpr double kYawRange = 40.0;     // random range added to each child's yaw
-constexpr double kTiltBase = 30.0;     // child tilt away from the parent axis ...
-constexpr double kTiltRange = 20.0;    // ... plus a random value in [0, 20)
-constexpr float kLeafStep = 0.333f;    // spacing of the leaf pairs along a twig
-constexpr float kSecondScale = 0.75f;  // the second branching: up 1, turned 45, scaled
-constexpr int kMaxQuality = 253;       // the trunk writes two columns ahead in 256 columns
+constexpr int kMaxQuality = 253;  // the trunk writes two columns ahead in 256 columns
 
 // Trunk flare: added to the top radius at the lower edge of each ring.
 constexpr std::array<double, kNumCircle> kTrunkFlare = {0,     0.005, 0.01, 0.015, 0.02,
@@ -154,6 +146,7 @@ struct Step {
 struct Branching {
   int NumLevel;
   GLuint Ramo, Chioma, Fusto;
+  const TreeShape& shape;
   std::vector<Step> steps;
   float SavedSeed = 0;  // range of the next no-effect draw; never affects the geometry
 
@@ -174,23 +167,23 @@ struct Branching {
   void Grow(int Level, bool withTrunk) {
     if (Level == NumLevel) {
       Push();
-      Rotate(RandomFloat() * kTwistRange, 0, 1, 0);
+      Rotate(RandomFloat() * shape.TwistRange, 0, 1, 0);
       Call(Chioma);
       Pop();
       return;
     }
     Call(Level == 0 && withTrunk ? Fusto : Ramo);
     Push();
-    Rotate(RandomFloat() * kTwistRange, 0, 1, 0);
-    Translate(0, kHeight, 0);
-    Scale(kChildScale);
+    Rotate(RandomFloat() * shape.TwistRange, 0, 1, 0);
+    Translate(0, shape.Height, 0);
+    Scale(shape.BranchScale);
     for (double yaw : kChildYaw) {
       static_cast<void>(RandomF(SavedSeed));
       SavedSeed = static_cast<float>(RandomFloat() * 3.0);
       Push();
-      const double turn = yaw + RandomFloat() * kYawRange;
+      const double turn = yaw + RandomFloat() * shape.SpreadRange;
       Rotate(turn, 0, 1, 0);
-      const double tilt = kTiltBase + RandomFloat() * kTiltRange;
+      const double tilt = shape.TiltBase + RandomFloat() * shape.TiltRange;
       Rotate(tilt, 0, 0, 1);
       Grow(Level + 1, withTrunk);
       Pop();
@@ -227,7 +220,7 @@ void EmitSteps(const std::vector<Step>& steps) {
 // ---- list helpers ----
 
 GLuint BeginList() {
-  const GLuint id = glGenLists(1);
+  const GLuint id = gl::GenLists(1);
   gl::NewList(id, GL_COMPILE);
   return id;
 }
@@ -250,10 +243,17 @@ void LeafOfTwig(GLuint Foglie, float turn, float tilt) {
 void TreeAdvancedFractal3D(std::uint32_t& Tree, BrvProcedure MdlLeaf, BrvProcedure MatTree,
                            BrvProcedure MatLeaf, std::int32_t Quality, std::int32_t NumLevel,
                            float TSize) {
+  TreeShapedFractal3D(Tree, MdlLeaf, MatTree, MatLeaf, Quality, NumLevel, TSize, TreeShape{});
+}
+
+void TreeShapedFractal3D(std::uint32_t& Tree, BrvProcedure MdlLeaf, BrvProcedure MatTree,
+                         BrvProcedure MatLeaf, std::int32_t Quality, std::int32_t NumLevel,
+                         float TSize, const TreeShape& Shape) {
   if (Quality < 1 || Quality > kMaxQuality) {
     throw std::out_of_range("TreeAdvancedFractal3D: Quality must lie in 1..253");
   }
   if (NumLevel < 0) throw std::out_of_range("TreeAdvancedFractal3D: NumLevel must be >= 0");
+  const float kRadius = Shape.Radius, kHeight = Shape.Height;
 
   // Branch segment, standing upright from the origin to height 1.
   const GLuint Ramo = BeginList();
@@ -282,7 +282,7 @@ void TreeAdvancedFractal3D(std::uint32_t& Tree, BrvProcedure MdlLeaf, BrvProcedu
   gl::PushAttrib(GL_LIGHTING_BIT);
   gl::CallList(Ramo);
   for (int pair = 0; pair < 4; ++pair) {
-    gl::Translatef(0, kLeafStep, 0);
+    gl::Translatef(0, Shape.LeafSpacing, 0);
     gl::Rotatef(90, 0, 1, 0);
     LeafOfTwig(Foglie, 0, 230);
     LeafOfTwig(Foglie, 180, 240);
@@ -304,7 +304,7 @@ void TreeAdvancedFractal3D(std::uint32_t& Tree, BrvProcedure MdlLeaf, BrvProcedu
   static_cast<void>(RandomInt(1));
 
   Tree = BeginList();
-  Branching grow{NumLevel, Ramo, Chioma, Fusto, {}};
+  Branching grow{NumLevel, Ramo, Chioma, Fusto, Shape, {}};
   grow.FractalTree(0);
   const std::vector<Step> first = std::move(grow.steps);
   grow.steps.clear();
@@ -322,7 +322,7 @@ void TreeAdvancedFractal3D(std::uint32_t& Tree, BrvProcedure MdlLeaf, BrvProcedu
   gl::PushAttrib(GL_LIGHTING_BIT);
   gl::Translatef(0, kHeight, 0);
   gl::Rotatef(45, 0, 1, 0);
-  gl::Scalef(kSecondScale, kSecondScale, kSecondScale);
+  gl::Scalef(Shape.SecondScale, Shape.SecondScale, Shape.SecondScale);
   EmitSteps(second);
   gl::PopAttrib();
   gl::PopMatrix();

@@ -31,4 +31,24 @@ void TreeAdvancedFractal3D(std::uint32_t& Tree, BrvProcedure MdlLeaf, BrvProcedu
                            BrvProcedure MatLeaf, std::int32_t Quality, std::int32_t NumLevel,
                            float TSize);
 
+// The tree's shape numbers. The defaults are the generator's own, so TreeShapedFractal3D with a
+// default TreeShape makes exactly the lists (and takes exactly the random draws) that
+// TreeAdvancedFractal3D makes.
+struct TreeShape {
+  float Radius = 0.06f;        // radius of every segment at its top (the trunk flares below)
+  float Height = 1.0f;         // length of a segment: the step from its base to its children
+  float BranchScale = 0.7f;    // scale from a segment to its three child branches
+  float LeafSpacing = 0.333f;  // spacing of the four leaf pairs along a twig
+  float SecondScale = 0.75f;   // scale of the second branching, which starts at the trunk's top
+  double TwistRange = 180.0;   // random twist of a segment about its axis: [0, TwistRange) deg
+  double SpreadRange = 40.0;   // random turn added to each child's fixed direction, degrees
+  double TiltBase = 30.0;      // tilt of a child away from its parent's axis, degrees ...
+  double TiltRange = 20.0;     // ... plus a random [0, TiltRange)
+};
+
+// TreeAdvancedFractal3D with the shape numbers given.
+void TreeShapedFractal3D(std::uint32_t& Tree, BrvProcedure MdlLeaf, BrvProcedure MatTree,
+                         BrvProcedure MatLeaf, std::int32_t Quality, std::int32_t NumLevel,
+                         float TSize, const TreeShape& Shape);
+
 }  // namespace brevra

@@ -127,7 +127,9 @@ TEST(MeshFiles, SymbolicLinksAreFollowed) {
     }
     const std::string written = Read(dir.path() / "real" / ("old." + ext));
     EXPECT_NE(written, "old");
-    if (f.sides.empty()) EXPECT_EQ(Read(dir.path() / "real" / ("new." + ext)), written);
+    if (f.sides.empty()) {
+      EXPECT_EQ(Read(dir.path() / "real" / ("new." + ext)), written);
+    }
     // Side files go beside the path as named, under its name: there a reader opening the link
     // finds them.
     for (const std::string& side : f.sides) EXPECT_TRUE(fs::is_regular_file(dir.path() / side));

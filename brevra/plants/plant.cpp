@@ -1,0 +1,357 @@
+// Brevra plants as a library: descriptions, presets, preset files, growing. See plant.h.
+#include "brevra/plants/plant.h"
+
+#include <GL/gl.h>
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>  // Required for: reading preset files (header-only, not exported)
+#include <stdexcept>
+#include <variant>
+
+#include "brevra/geometry/gl_stream.h"
+#include "brevra/geometry/random.h"
+#include "brevra/geometry/render.h"
+#include "brevra/plants/foliage_volume.h"
+#include "brevra/plants/fractal_tree.h"
+
+namespace brevra {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The fields: key, place, range
+// ---------------------------------------------------------------------------------------------
+struct Field {
+  const char* key;
+  std::variant<std::int32_t PlantDescription::*, float PlantDescription::*,
+               double PlantDescription::*, float (PlantDescription::*)[3]>
+      member;
+  double min, max;
+};
+
+const Field kFields[] = {
+    {"sides", &PlantDescription::Sides, 3, 64},
+    {"depth", &PlantDescription::Depth, 0, 5},
+    {"bark_size", &PlantDescription::BarkSize, 0.01, 10},
+    {"tufts", &PlantDescription::Tufts, 0, 50},
+    {"tuft_size", &PlantDescription::TuftSize, 0.01, 5},
+    {"volume", &PlantDescription::Volume, 0, 10},
+    {"stretch", &PlantDescription::Stretch, 0, 5},
+    {"radius", &PlantDescription::Radius, 0.001, 1},
+    {"height", &PlantDescription::Height, 0.01, 10},
+    {"branch_scale", &PlantDescription::BranchScale, 0.05, 1.5},
+    {"leaf_spacing", &PlantDescription::LeafSpacing, 0, 2},
+    {"second_scale", &PlantDescription::SecondScale, 0, 2},
+    {"twist_range", &PlantDescription::TwistRange, 0, 360},
+    {"spread_range", &PlantDescription::SpreadRange, 0, 360},
+    {"tilt_base", &PlantDescription::TiltBase, -180, 180},
+    {"tilt_range", &PlantDescription::TiltRange, 0, 180},
+    {"scale", &PlantDescription::Scale, 0.001, 1000},
+};
+
+// "from 0 to 5", with numbers in their shortest form.
+std::string Number(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+std::string Number(float v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string RangeText(const Field& f, bool whole) {
+  return std::string(f.key) + " must be " + (whole ? "a whole number" : "a number") + " from " +
+         Number(f.min) + " to " + Number(f.max);
+}
+
+bool InRange(double v, const Field& f) { return std::isfinite(v) && v >= f.min && v <= f.max; }
+
+// ---------------------------------------------------------------------------------------------
+// Presets: the demo's bush first, then plants each visibly its own
+// ---------------------------------------------------------------------------------------------
+PlantPreset Preset(const char* name, const char* about, PlantDescription p) {
+  return PlantPreset{name, about, p};
+}
+
+std::vector<PlantPreset> MakePresets() {
+  std::vector<PlantPreset> presets;
+  presets.push_back(Preset("demo", "the demo's bush", {}));
+  {
+    PlantDescription p;
+    p.Sides = 6;
+    p.Tufts = 9;
+    p.TuftSize = 0.22f;
+    p.Volume = 0.9f;
+    p.Stretch[1] = 0.4f;
+    presets.push_back(Preset("shrub", "denser, rounder leaf clumps", p));
+  }
+  {
+    PlantDescription p;
+    p.Sides = 10;
+    p.Depth = 3;
+    p.BarkSize = 0.25f;
+    p.Tufts = 4;
+    p.TuftSize = 0.38f;
+    p.Volume = 0.6f;
+    presets.push_back(Preset("tree", "one more branching, large sparse leaves", p));
+  }
+  {
+    PlantDescription p;
+    p.Sides = 6;
+    p.Depth = 1;
+    p.BarkSize = 0.15f;
+    p.Tufts = 3;
+    p.TuftSize = 0.25f;
+    p.Volume = 0.5f;
+    presets.push_back(Preset("sapling", "one branching, few small tufts", p));
+  }
+  {
+    PlantDescription p;
+    p.Depth = 3;
+    p.Height = 1.15f;
+    p.BranchScale = 0.78f;
+    p.TiltBase = 62;
+    p.TiltRange = 25;
+    p.Tufts = 4;
+    p.TuftSize = 0.26f;
+    p.Stretch[1] = 0.8f;
+    presets.push_back(Preset("willow", "long branches bowing far out", p));
+  }
+  {
+    PlantDescription p;
+    p.Sides = 10;
+    p.Depth = 3;
+    p.Height = 1.3f;
+    p.BranchScale = 0.74f;
+    p.TiltBase = 8;
+    p.TiltRange = 8;
+    p.SpreadRange = 20;
+    p.Tufts = 7;
+    p.TuftSize = 0.2f;
+    p.Volume = 0.4f;
+    p.Stretch[1] = 1.0f;
+    presets.push_back(Preset("cypress", "tall and narrow, branches close to the trunk", p));
+  }
+  {
+    PlantDescription p;
+    p.Sides = 12;
+    p.Depth = 3;
+    p.Radius = 0.11f;
+    p.Height = 0.7f;
+    p.BranchScale = 0.68f;
+    p.TiltBase = 45;
+    p.TwistRange = 60;
+    p.SecondScale = 0.5f;
+    p.Tufts = 6;
+    p.TuftSize = 0.24f;
+    p.Volume = 0.45f;
+    presets.push_back(Preset("bonsai", "short thick trunk, wide flat crown", p));
+  }
+  {
+    PlantDescription p;
+    p.Depth = 2;
+    p.Height = 0.8f;
+    p.TiltBase = 70;
+    p.TiltRange = 15;
+    p.TwistRange = 360;
+    p.SecondScale = 0.9f;
+    p.Tufts = 12;
+    p.TuftSize = 0.3f;
+    p.Volume = 1.1f;
+    p.Stretch[1] = 0.6f;
+    presets.push_back(Preset("hedge", "low and spreading, thick with leaves", p));
+  }
+  return presets;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Growing: the plant's materials and leaf model, as the demo's callbacks are
+// ---------------------------------------------------------------------------------------------
+std::uint32_t g_clump = 0;  // the clump list of the plant being grown
+PlantTextures g_textures;   // the textures its materials bind
+
+void LeafModel() { AddVolumeFogliage(g_clump); }
+void BarkMaterial() { gl::BindTexture(GL_TEXTURE_2D, g_textures.Bark); }
+void LeafMaterial() { gl::BindTexture(GL_TEXTURE_2D, g_textures.Leaves); }
+
+void Refuse(const PlantDescription& plant) {
+  std::string error;
+  if (!CheckPlantDescription(plant, error)) throw std::out_of_range("plant description: " + error);
+}
+
+}  // namespace
+
+const std::vector<PlantPreset>& PlantPresets() {
+  static const std::vector<PlantPreset> presets = MakePresets();
+  return presets;
+}
+
+const PlantPreset* FindPlantPreset(std::string_view Name) {
+  for (const PlantPreset& p : PlantPresets()) {
+    if (p.Name == Name) return &p;
+  }
+  return nullptr;
+}
+
+bool CheckPlantDescription(const PlantDescription& Plant, std::string& Error) {
+  for (const Field& f : kFields) {
+    bool ok = true;
+    bool whole = false;
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_reference_t<decltype(Plant.*member)>;
+          if constexpr (std::is_array_v<T>) {
+            for (float v : Plant.*member) ok = ok && InRange(v, f);
+          } else {
+            whole = std::is_integral_v<T>;
+            ok = InRange(static_cast<double>(Plant.*member), f);
+          }
+        },
+        f.member);
+    if (!ok) {
+      Error = RangeText(f, whole);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ReadPlantPreset(std::string_view Json, PlantPreset& Out, std::string& Error, bool FromOut) {
+  using nlohmann::json;
+  json doc;
+  try {
+    doc = json::parse(Json.begin(), Json.end());
+  } catch (const json::parse_error& e) {
+    Error = "not a JSON file: " + std::string(e.what());
+    return false;
+  }
+  if (!doc.is_object()) {
+    Error = "a preset file holds one JSON object ({\"key\": value, ...})";
+    return false;
+  }
+  PlantPreset result = FromOut ? Out : PlantPreset{};
+  for (const auto& [key, value] : doc.items()) {
+    if (key == "name" || key == "about") {
+      if (!value.is_string()) {
+        Error = key + " must be a text";
+        return false;
+      }
+      (key == "name" ? result.Name : result.About) = value.get<std::string>();
+      continue;
+    }
+    const Field* field = nullptr;
+    for (const Field& f : kFields) {
+      if (key == f.key) field = &f;
+    }
+    if (field == nullptr) {
+      Error = "unknown key \"" + key + "\"";
+      return false;
+    }
+    bool ok = true;
+    bool whole = false;
+    std::visit(
+        [&](auto member) {
+          auto& slot = result.Plant.*member;
+          using T = std::remove_reference_t<decltype(slot)>;
+          if constexpr (std::is_array_v<T>) {
+            ok = value.is_array() && value.size() == 3;
+            for (std::size_t i = 0; ok && i < 3; ++i) {
+              ok = value[i].is_number() && InRange(value[i].get<double>(), *field);
+              if (ok) slot[i] = value[i].get<float>();
+            }
+          } else {
+            whole = std::is_integral_v<T>;
+            ok = value.is_number() && InRange(value.get<double>(), *field);
+            if (ok && whole) ok = std::floor(value.get<double>()) == value.get<double>();
+            if (ok) slot = static_cast<T>(value.get<double>());
+          }
+        },
+        field->member);
+    if (!ok) {
+      Error = std::holds_alternative<float(PlantDescription::*)[3]>(field->member)
+                  ? std::string(field->key) + " must be three numbers from " + Number(field->min) +
+                        " to " + Number(field->max)
+                  : RangeText(*field, whole);
+      return false;
+    }
+  }
+  Out = std::move(result);
+  return true;
+}
+
+std::string WritePlantPreset(const PlantPreset& Preset) {
+  nlohmann::json text;
+  std::string out = "{\n";
+  auto line = [&out](const std::string& key, const std::string& value, bool last) {
+    out += "  \"" + key + "\": " + value + (last ? "\n" : ",\n");
+  };
+  if (!Preset.Name.empty()) line("name", nlohmann::json(Preset.Name).dump(), false);
+  if (!Preset.About.empty()) line("about", nlohmann::json(Preset.About).dump(), false);
+  const std::size_t n = std::size(kFields);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Field& f = kFields[i];
+    std::string value;
+    std::visit(
+        [&](auto member) {
+          const auto& v = Preset.Plant.*member;
+          using T = std::remove_cvref_t<decltype(v)>;
+          if constexpr (std::is_array_v<T>) {
+            value = "[" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + "]";
+          } else if constexpr (std::is_integral_v<T>) {
+            value = std::to_string(v);
+          } else {
+            value = Number(v);
+          }
+        },
+        f.member);
+    line(f.key, value, i + 1 == n);
+  }
+  return out + "}\n";
+}
+
+std::uint32_t CompilePlant(const PlantDescription& Plant, std::uint32_t Seed,
+                           const PlantTextures& Textures) {
+  Refuse(Plant);
+  g_textures = Textures;
+  RandomSeed(Seed);
+  // A clump centred on its twig, no core sphere, as in the demo; then the tree whose leaf model
+  // calls it.
+  SetVolumeFogliage(0, 0, 0, 0, Plant.Volume, Plant.Stretch[0], Plant.Stretch[1], Plant.Stretch[2],
+                    Plant.Tufts, Plant.TuftSize, 1, g_clump, false);
+  TreeShape shape;
+  shape.Radius = Plant.Radius;
+  shape.Height = Plant.Height;
+  shape.BranchScale = Plant.BranchScale;
+  shape.LeafSpacing = Plant.LeafSpacing;
+  shape.SecondScale = Plant.SecondScale;
+  shape.TwistRange = Plant.TwistRange;
+  shape.SpreadRange = Plant.SpreadRange;
+  shape.TiltBase = Plant.TiltBase;
+  shape.TiltRange = Plant.TiltRange;
+  std::uint32_t tree = 0;
+  TreeShapedFractal3D(tree, LeafModel, BarkMaterial, LeafMaterial, Plant.Sides, Plant.Depth,
+                      Plant.BarkSize, shape);
+  return tree;
+}
+
+Mesh GrowPlant(const PlantDescription& Plant, std::uint32_t Seed) {
+  Refuse(Plant);
+  MeshRecordStart();
+  SetGLRefractive();  // the demo's culling: the bark is single-sided
+  PlantTextures textures;
+  gl::GenTextures(1, &textures.Bark);
+  gl::GenTextures(1, &textures.Leaves);
+  const std::uint32_t tree = CompilePlant(Plant, Seed, textures);
+  MeshCaptureStop();
+  Mesh mesh;
+  MeshMatrix scale = MeshIdentity;
+  scale[0] = scale[5] = scale[10] = Plant.Scale;
+  MeshAddList(mesh, tree, scale);
+  MeshCaptureClear();
+  for (MeshPart& part : mesh.Parts) part.Name = part.AlphaCutoff >= 0 ? "leaves" : "bark";
+  return mesh;
+}
+
+}  // namespace brevra
