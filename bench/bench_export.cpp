@@ -1,9 +1,9 @@
 // bench-export: fogliame-export's cost, in the process and as users run it.
 //
-//   export/demo_bush            grow the demo's bush under a capture, replay it into a mesh,
-//                               name the parts and write the .glb (what the tool does after
-//                               start-up; pictures loaded once before)
-//   export/demo_bush/capture    the same without the file: grow, capture, replay
+//   export/demo_bush            grow the demo's bush without GL (GrowPlant: record, replay),
+//                               attach its pictures and write the .glb (what the tool does
+//                               after start-up; pictures read once before)
+//   export/demo_bush/capture    the same without the file: grow, record, replay
 //   export/process/start        a fresh fogliame-export that only lists its presets (process
 //                               start, no GL)
 //   export/process/demo_bush    a fresh fogliame-export writing the demo's bush
@@ -30,21 +30,18 @@
 #include <string>
 #include <vector>
 
-#include "brevra/geometry/render.h"
-#include "brevra/platform/egl_pbuffer.h"
-#include "brevra/platform/headless.h"
-#include "brevra/platform/platform.h"
-#include "tools/bush_export.h"
+#include "brevra/mesh/mesh.h"
+#include "brevra/plants/plant.h"
+#include "tools/plant_tool.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace pf = brevra::platform;
 
 fs::path g_binDir, g_outDir;
-std::map<std::uint32_t, fogliame::Picture> g_pictures;
+std::map<std::string, fogliame::Picture> g_pictures;  // by part name
 
 double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; }
 
@@ -101,9 +98,12 @@ void BM_DemoBush(benchmark::State& state) {
   const std::string path = (g_outDir / "bush.glb").string();
   std::size_t triangles = 0;
   for (auto _ : state) {
-    brevra::Mesh mesh = fogliame::CaptureBush(*fogliame::FindBushPreset("demo"), 0, false);
-    fogliame::NameParts(mesh, g_pictures);
-    if (!fogliame::WriteMesh("glb", path, mesh)) state.SkipWithError("write failed");
+    brevra::Mesh mesh = brevra::GrowPlant(brevra::FindPlantPreset("demo")->Plant, 0);
+    for (brevra::MeshPart& part : mesh.Parts) {
+      part.ImageName = g_pictures[part.Name].name;
+      part.ImagePng = g_pictures[part.Name].png;
+    }
+    if (!brevra::MeshWriteGLB(path, mesh)) state.SkipWithError("write failed");
     triangles = brevra::MeshTriangleCount(mesh);
   }
   state.counters["triangles"] = static_cast<double>(triangles);
@@ -112,7 +112,7 @@ void BM_DemoBush(benchmark::State& state) {
 
 void BM_DemoBushCapture(benchmark::State& state) {
   for (auto _ : state) {
-    brevra::Mesh mesh = fogliame::CaptureBush(*fogliame::FindBushPreset("demo"), 0, false);
+    brevra::Mesh mesh = brevra::GrowPlant(brevra::FindPlantPreset("demo")->Plant, 0);
     benchmark::DoNotOptimize(mesh.Parts.data());
   }
 }
@@ -147,17 +147,17 @@ int main(int argc, char** argv) {
   fs::current_path(g_binDir);  // the demo's pictures
 
   fedisableexcept(FE_ALL_EXCEPT);
-  if (!pf::Init(pf::Backend::Headless)) return 1;
-  pf::headless::AnswerMessageBoxes(pf::IDOK);
-  pf::egl::Pbuffer surface;
-  if (!surface.create(1, 1) || !surface.makeCurrent()) return 1;
-  brevra::SetGLRefractive();
-  g_pictures = fogliame::LoadScenePictures("bench-export");
+  for (const auto& [role, part] :
+       {std::pair{fogliame::Role::Bark, "bark"}, std::pair{fogliame::Role::Leaves, "leaves"}}) {
+    std::string why;
+    if (!fogliame::LoadPicture(g_binDir, role, g_pictures[part], why)) {
+      std::fprintf(stderr, "bench-export: %s: %s\n", fogliame::PictureFile(role), why.c_str());
+      return 1;
+    }
+  }
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  surface.destroy();
-  pf::Shutdown();
   fs::remove_all(g_outDir);
   return 0;
 }

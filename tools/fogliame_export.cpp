@@ -1,40 +1,54 @@
-// fogliame-export: writes the demo's bush (or another seed or preset of it) as glTF, GLB or OBJ.
+// fogliame-export: writes the demo's bush, or any plant of the library, as glTF, GLB or OBJ.
 //
-//   fogliame-export [--out FILE] [--format glb|gltf|obj] [--seed N] [--preset NAME]
-//                   [--floor] [--count K] [--list-presets] [-h]
+//   fogliame-export [--out FILE] [--format glb|gltf|obj] [--preset NAME] [--preset-file FILE]
+//                   [--seed N] [--floor] [--count K] [--jobs N] [--pictures DIR] [--quiet]
+//                   [--save-preset FILE] [--list-presets] [-h]
 //
-// The bush is grown by the demo's own generators into display lists on a headless GL context
-// (an EGL pbuffer), with a mesh capture recording the commands that fill the lists; the mesh is
-// what the bush's list draws, scaled by 5 as the demo draws it, in the demo's scene coordinates.
-// Its pictures come back from GL as uploaded and are stored as PNG. Run it where the demo's
-// pictures are (<build>/bin); a missing picture gives a warning and an untextured material.
+// The plant is grown by the library's generators with nothing sent to OpenGL (brevra::GrowPlant:
+// the commands that would fill the display lists are recorded and replayed into triangles), so
+// no GL context or driver is needed. The pictures are read with the library's decoders, as the
+// demo's texture slots read them, and stored as PNG. Batches (--count) are spread over worker
+// processes (--jobs); each plant depends only on its description and seed, so the files are the
+// same whatever the number of workers.
 //
-// Exit codes: 0 done; 1 the GL context or an output file failed (no partial file is left);
-// 2 a bad command line (nothing is written).
-#include <unistd.h>  // Required for: isatty
+// Exit codes: 0 written; 1 an output could not be written (no partial file is left); 2 a bad
+// command line or preset file (nothing is written).
+#include <signal.h>    // Required for: the workers' stop request
+#include <sys/wait.h>  // Required for: waitpid
+#include <unistd.h>    // Required for: fork, pipe, isatty
 
+#include <GL/gl.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cfenv>  // Required for: fedisableexcept
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
+#include "brevra/geometry/gl_stream.h"
 #include "brevra/geometry/render.h"
-#include "brevra/platform/egl_pbuffer.h"
-#include "brevra/platform/headless.h"
-#include "brevra/platform/platform.h"
-#include "tools/bush_export.h"
-#include "tools/bush_options.h"
+#include "brevra/mesh/mesh.h"
+#include "brevra/plants/plant.h"
+#include "demo/scene.h"
+#include "tools/plant_tool.h"
 
 namespace {
 
-namespace pf = brevra::platform;
 namespace fs = std::filesystem;
+using fogliame::Role;
 
 constexpr const char* kTool = "fogliame-export";
 constexpr std::uint32_t kMaxCount = 100000;
+constexpr std::uint32_t kMaxJobs = 256;
 
 // ---------------------------------------------------------------------------------------------
 // Options
@@ -42,10 +56,12 @@ constexpr std::uint32_t kMaxCount = 100000;
 struct Options {
   std::optional<std::string> out;
   std::optional<std::string> format;
-  std::uint32_t seed = 0;
-  std::string preset = "demo";
+  fogliame::PlantOptions plant;
   bool floor = false;
   std::uint32_t count = 0;  // 0: one file named by --out
+  std::uint32_t jobs = 0;   // 0: one per core
+  std::optional<std::string> pictures;
+  bool quiet = false;
   bool listPresets = false;
   bool help = false;
 };
@@ -54,30 +70,41 @@ void PrintUsage(std::FILE* to) {
   std::fprintf(
       to,
       "usage: fogliame-export [options]\n"
-      "Writes the demo's bush as a mesh: every triangle its display lists draw, in the demo's\n"
-      "scene coordinates, with the bark and leaf pictures as PNG. Run it where the demo's\n"
-      "pictures are (<build>/bin).\n"
+      "Writes a plant (by default the demo's bush) as a mesh: every triangle its display lists\n"
+      "draw, in the demo's scene coordinates, with the bark and leaf pictures as PNG. No GL is\n"
+      "needed.\n"
       "\n"
-      "  --out FILE        output file (default: bush.glb, or bush.<format>)\n"
-      "  --format FMT      glb, gltf or obj (default: from the --out extension, else glb);\n"
-      "                    gltf and obj write their buffer, materials and PNGs beside the file\n"
-      "  --seed N          seed of the random source, 0 to 4294967295 (default: 0, the demo's)\n"
-      "  --preset NAME     parameter set: demo, shrub, tree or sapling (default: demo)\n"
-      "  --floor           add the demo's floor quad with Floor04.bmp (default: off)\n"
-      "  --count K         K files for seeds N .. N+K-1, named <stem>-<seed>.<ext>\n"
-      "                    (default: one file, named as --out says)\n"
-      "  --list-presets    print every preset with its values and exit\n"
-      "  -h, --help        print this help and exit\n"
+      "  --out FILE          output file; folders are made as needed\n"
+      "                      (default: bush.glb, or bush.<format>)\n"
+      "  --format FMT        glb, gltf or obj (default: from the --out extension, else glb);\n"
+      "                      gltf and obj write their buffer, materials and PNGs beside the file\n"
+      "%s"
+      "  --floor             add the demo's floor quad with Floor04.bmp (default: off)\n"
+      "  --count K           K files for seeds N .. N+K-1, named <stem>-<seed>.<ext>, 1 to 100000\n"
+      "                      (default: one file, named as --out says)\n"
+      "  --jobs N            worker processes for --count, 1 to 256 (default: one per core, %u)\n"
+      "  --pictures DIR      folder of Floor04.bmp, corteccia02.bmp and acacia.tga (default: the\n"
+      "                      working folder, else the program's folder, else the installed\n"
+      "                      share/fogliame)\n"
+      "  --quiet             no line about what was written (default: one line on a terminal)\n"
+      "  --list-presets      print every built-in preset with its values and exit\n"
+      "  -h, --help          print this help and exit\n"
       "\n"
-      "Exit codes: 0 written; 1 the output could not be written (no partial file is left) or\n"
-      "no GL context; 2 a bad command line (nothing is written).\n");
+      "Exit codes: 0 written; 1 an output could not be written (no partial file is left);\n"
+      "2 a bad command line or preset file (nothing is written).\n",
+      fogliame::kPlantOptionsHelp, std::max(1u, std::thread::hardware_concurrency()));
 }
 
-bool UsageError(const char* fmt, const char* a, const char* b = "") {
-  std::fprintf(stderr, "%s: ", kTool);
-  std::fprintf(stderr, fmt, a, b);
-  std::fprintf(stderr, "\n(try '%s -h')\n", kTool);
+bool UsageError(const std::string& message) {
+  std::fprintf(stderr, "%s: %s (try '%s -h')\n", kTool, message.c_str(), kTool);
   return false;
+}
+
+bool ParseCount(const std::string& value, std::uint32_t max, std::uint32_t& out) {
+  std::uint32_t v = 0;
+  if (!fogliame::ParseSeed(value.c_str(), v) || v < 1 || v > max) return false;
+  out = v;
+  return true;
 }
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -87,12 +114,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.help = true;
       continue;
     }
-    if (arg == "--floor") {
-      o.floor = true;
-      continue;
-    }
-    if (arg == "--list-presets") {
-      o.listPresets = true;
+    if (arg == "--floor" || arg == "--list-presets" || arg == "--quiet") {
+      (arg == "--floor" ? o.floor : arg == "--quiet" ? o.quiet : o.listPresets) = true;
       continue;
     }
     std::string name(arg), value;
@@ -102,40 +125,48 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       value = std::string(arg.substr(eq + 1));
       hasValue = true;
     }
-    const bool known = name == "--out" || name == "--format" || name == "--seed" ||
-                       name == "--preset" || name == "--count";
-    if (!known) return UsageError("unknown option '%s'", argv[i]);
+    const bool plantOption = name == "--seed" || name == "--preset" || name == "--preset-file" ||
+                             name == "--save-preset";
+    const bool known = plantOption || name == "--out" || name == "--format" || name == "--count" ||
+                       name == "--jobs" || name == "--pictures";
+    if (!known) return UsageError("unknown option '" + std::string(arg) + "'");
     if (!hasValue) {
-      if (i + 1 >= argc) return UsageError("%s needs a value", name.c_str());
+      if (i + 1 >= argc) return UsageError(name + " needs a value");
       value = argv[++i];
     }
-    if (name == "--out") {
-      if (value.empty()) return UsageError("%s needs a file name%s", name.c_str());
+    std::string error;
+    if (fogliame::TakePlantOption(name, value, o.plant, error)) {
+      if (!error.empty()) return UsageError(error);
+    } else if (name == "--out") {
+      if (value.empty()) return UsageError("--out needs a file name");
       o.out = value;
     } else if (name == "--format") {
       if (value != "glb" && value != "gltf" && value != "obj") {
-        return UsageError("unknown format '%s' (glb, gltf or obj)%s", value.c_str());
+        return UsageError("unknown format '" + value + "' (glb, gltf or obj)");
       }
       o.format = value;
-    } else if (name == "--seed") {
-      if (!fogliame::ParseSeed(value.c_str(), o.seed)) {
-        return UsageError("seed '%s' is not a number from 0 to 4294967295%s", value.c_str());
+    } else if (name == "--count") {
+      if (!ParseCount(value, kMaxCount, o.count)) {
+        return UsageError("count '" + value + "' is not a number from 1 to 100000");
       }
-    } else if (name == "--preset") {
-      if (fogliame::FindBushPreset(value) == nullptr) {
-        return UsageError("unknown preset '%s' (see --list-presets)%s", value.c_str());
+    } else if (name == "--jobs") {
+      if (!ParseCount(value, kMaxJobs, o.jobs)) {
+        return UsageError("jobs '" + value + "' is not a number from 1 to 256");
       }
-      o.preset = value;
     } else {
-      std::uint32_t count = 0;
-      if (!fogliame::ParseSeed(value.c_str(), count) || count < 1 || count > kMaxCount) {
-        return UsageError("count '%s' is not a number from 1 to 100000%s", value.c_str());
-      }
-      o.count = count;
+      if (value.empty()) return UsageError("--pictures needs a folder");
+      o.pictures = value;
     }
   }
-  if (o.count > 0 && std::uint64_t{o.seed} + o.count - 1 > 0xFFFFFFFFull) {
-    return UsageError("--seed plus --count passes seed 4294967295%s%s", "");
+  if (o.count > 0 && std::uint64_t{o.plant.seed} + o.count - 1 > 0xFFFFFFFFull) {
+    return UsageError("--seed plus --count passes seed 4294967295");
+  }
+  // The extension of --out and --format must agree.
+  if (o.out && o.format) {
+    const std::string ext = fs::path(*o.out).extension().string();
+    if ((ext == ".glb" || ext == ".gltf" || ext == ".obj") && ext.substr(1) != *o.format) {
+      return UsageError("--format " + *o.format + " contradicts --out " + *o.out);
+    }
   }
   return true;
 }
@@ -150,13 +181,196 @@ std::string FormatOf(const Options& o) {
   return "glb";
 }
 
-void Progress(std::uint32_t done, std::uint32_t total) {
-  constexpr int kWidth = 40;
+// ---------------------------------------------------------------------------------------------
+// One plant
+// ---------------------------------------------------------------------------------------------
+struct Job {
+  const Options* options;
+  brevra::PlantPreset plant;
+  std::string format;
+  std::string out;
+  std::map<std::string, fogliame::Picture> pictures;  // by part name
+};
+
+std::string PathOf(const Job& job, std::uint32_t seed) {
+  if (job.options->count == 0) return job.out;
+  const fs::path p(job.out);
+  return (p.parent_path() /
+          (p.stem().string() + "-" + std::to_string(seed) + p.extension().string()))
+      .string();
+}
+
+// The demo's floor: the floor picture once across the 20 x 20 square.
+void DrawFloor() {
+  GLuint names[3] = {};
+  brevra::gl::GenTextures(3, names);  // bark, leaves, floor: the floor's is its own
+  brevra::gl::BindTexture(GL_TEXTURE_2D, names[2]);
+  brevra::Quad(-10, 0, -10, 10, 0, -10, -10, 0, 10, 10, 0, 10);
+}
+
+struct Written {
+  std::uintmax_t bytes = 0;
+  std::size_t triangles = 0;
+};
+
+// Grows and writes the plant of `seed`; false with the reason on stderr.
+bool WritePlant(const Job& job, std::uint32_t seed, Written& written) {
+  brevra::Mesh mesh = brevra::GrowPlant(job.plant.Plant, seed);
+  if (job.options->floor) {
+    brevra::MeshRecordStart();
+    brevra::SetGLRefractive();
+    brevra::MeshAddCall(mesh, DrawFloor);
+    brevra::MeshCaptureClear();
+  }
+  mesh.Name = fogliame::PlantName(job.options->plant, job.plant, seed);
+  for (brevra::MeshPart& part : mesh.Parts) {
+    if (part.Name.empty()) part.Name = "floor";
+    const auto it = job.pictures.find(part.Name);
+    if (it != job.pictures.end()) {
+      part.ImageName = it->second.name;
+      part.ImagePng = it->second.png;
+    }
+  }
+  const std::string path = PathOf(job, seed);
+  const bool ok = job.format == "gltf"  ? brevra::MeshWriteGLTF(path, mesh)
+                  : job.format == "obj" ? brevra::MeshWriteOBJ(path, mesh)
+                                        : brevra::MeshWriteGLB(path, mesh);
+  if (!ok) {
+    if (job.options->count > 0) {
+      std::fprintf(stderr, "%s: plant of seed %u: %s\n", kTool, seed,
+                   brevra::MeshLastError.c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s\n", kTool, brevra::MeshLastError.c_str());
+    }
+    return false;
+  }
+  written.triangles += brevra::MeshTriangleCount(mesh);
+  std::error_code ec;
+  written.bytes += fs::file_size(path, ec);
+  const fs::path stem = fs::path(path).parent_path() / fs::path(path).stem();
+  for (const char* side : {".bin", ".mtl"}) {
+    if (job.format != "glb") written.bytes += fs::file_size(stem.string() + side, ec) * !ec;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Batches: worker processes, a progress bar
+// ---------------------------------------------------------------------------------------------
+volatile sig_atomic_t g_stop = 0;
+void OnStop(int) { g_stop = 1; }
+
+void Progress(std::uint32_t done, std::uint32_t total, double elapsed) {
+  constexpr int kWidth = 30;
   const int filled = static_cast<int>(std::uint64_t{done} * kWidth / total);
-  std::fprintf(stderr, "\r[%.*s%*s] %u/%u", filled,
-               "========================================", kWidth - filled, "", done, total);
+  char left[32] = "";
+  if (done > 0 && done < total) {
+    std::snprintf(left, sizeof left, ", %.0f s left", elapsed / done * (total - done));
+  }
+  std::fprintf(stderr, "\r[%.*s%*s] %u/%u plants%s   ", filled,
+               "==============================", kWidth - filled, "", done, total, left);
   if (done == total) std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+// Writes plants 0 .. total-1 (seed + k) with `jobs` workers; false when one failed. A worker
+// that fails names its plant and the others stop after the file they are writing.
+bool RunBatch(const Job& job, std::uint32_t total, std::uint32_t jobs, bool bar, Written& all) {
+  const std::uint32_t seed = job.options->plant.seed;
+  const auto start = std::chrono::steady_clock::now();
+  auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  if (jobs <= 1) {
+    for (std::uint32_t k = 0; k < total; ++k) {
+      if (!WritePlant(job, seed + k, all)) {
+        if (bar) std::fputc('\n', stderr);
+        return false;
+      }
+      if (bar) Progress(k + 1, total, elapsed());
+    }
+    return true;
+  }
+  // Each worker takes every jobs-th plant and reports each one done on the pipe: one byte, then
+  // its triangles and bytes.
+  int report[2];
+  if (::pipe(report) != 0) {
+    std::fprintf(stderr, "%s: cannot start workers: %s\n", kTool, std::strerror(errno));
+    return false;
+  }
+  std::vector<pid_t> workers;
+  for (std::uint32_t w = 0; w < jobs; ++w) {
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+      std::fprintf(stderr, "%s: cannot start workers: %s\n", kTool, std::strerror(errno));
+      break;
+    }
+    if (pid == 0) {
+      ::close(report[0]);
+      std::signal(SIGTERM, OnStop);
+      for (std::uint32_t k = w; k < total && !g_stop; k += jobs) {
+        Written one;
+        if (!WritePlant(job, seed + k, one)) ::_exit(1);
+        const std::uint64_t message[2] = {one.triangles, one.bytes};
+        if (::write(report[1], message, sizeof message) != sizeof message) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    workers.push_back(pid);
+  }
+  ::close(report[1]);
+  bool failed = workers.size() < jobs;
+  if (failed) {
+    for (pid_t pid : workers) ::kill(pid, SIGTERM);
+  }
+  std::uint32_t done = 0;
+  std::uint64_t message[2];
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t n =
+        ::read(report[0], reinterpret_cast<char*>(message) + got, sizeof message - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got < sizeof message) continue;
+    got = 0;
+    all.triangles += message[0];
+    all.bytes += message[1];
+    if (bar) Progress(++done, total, elapsed());
+    // A worker that ended badly stops the others (each after its current file).
+    int status = 0;
+    for (pid_t& pid : workers) {
+      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -pid;
+        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && !failed) {
+          failed = true;
+          for (pid_t other : workers) {
+            if (other > 0) ::kill(other, SIGTERM);
+          }
+        }
+      }
+    }
+  }
+  ::close(report[0]);
+  for (pid_t pid : workers) {
+    if (pid <= 0) continue;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failed = true;
+  }
+  if (bar && done < total) std::fputc('\n', stderr);
+  return !failed;
+}
+
+std::string Size(std::uintmax_t bytes) {
+  char text[32];
+  if (bytes >= 1u << 20) {
+    std::snprintf(text, sizeof text, "%.1f MB", bytes / 1048576.0);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f kB", bytes / 1024.0);
+  }
+  return text;
 }
 
 }  // namespace
@@ -169,52 +383,77 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.listPresets) {
-    fogliame::PrintBushPresets(stdout);
+    fogliame::PrintPresets(stdout);
     return 0;
   }
-  const std::string format = FormatOf(o);
-  const std::string out = o.out.value_or("bush." + format);
-  const fogliame::BushPreset& preset = *fogliame::FindBushPreset(o.preset);
+  Job job;
+  job.options = &o;
+  std::string error;
+  if (!fogliame::ResolvePlant(o.plant, job.plant, error)) {
+    std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
+    return 2;
+  }
+  if (o.plant.savePreset) {
+    if (!fogliame::SavePreset(*o.plant.savePreset, job.plant, error)) {
+      std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  job.format = FormatOf(o);
+  job.out = o.out.value_or("bush." + job.format);
 
-  // The demo's process set-up: floating-point faults masked; a headless GL context with the
-  // demo's back-face culling.
+  // The folder the files go to, made as needed.
+  const fs::path folder = fs::path(job.out).parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+      std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", kTool, folder.c_str(),
+                   ec.message().c_str());
+      return 1;
+    }
+  }
+
+  // The pictures that are needed, each with a warning when it cannot be used.
+  std::vector<std::pair<Role, const char*>> needed = {{Role::Bark, "bark"},
+                                                      {Role::Leaves, "leaves"}};
+  if (o.floor) needed.push_back({Role::Floor, "floor"});
+  std::vector<Role> roles;
+  for (const auto& n : needed) roles.push_back(n.first);
+  const fs::path pictures = fogliame::PictureFolder(o.pictures, roles);
+  for (const auto& [role, part] : needed) {
+    fogliame::Picture picture;
+    std::string why;
+    if (fogliame::LoadPicture(pictures, role, picture, why)) {
+      job.pictures[part] = std::move(picture);
+    } else {
+      std::fprintf(stderr, "%s: warning: picture %s: %s; the %s are untextured\n", kTool,
+                   fogliame::PictureFile(role), why.c_str(),
+                   role == Role::Leaves ? "leaves"
+                   : role == Role::Bark ? "bark and branches"
+                                        : "floor's triangles");
+    }
+  }
+
+  // The demo's process set-up: floating-point faults masked.
   fedisableexcept(FE_ALL_EXCEPT);
-  if (!pf::Init(pf::Backend::Headless)) {
-    std::fprintf(stderr, "%s: the headless platform cannot start (no EGL?)\n", kTool);
-    return 1;
-  }
-  pf::headless::AnswerMessageBoxes(pf::IDOK);
-  pf::egl::Pbuffer surface;
-  if (!surface.create(1, 1) || !surface.makeCurrent()) {
-    std::fprintf(stderr, "%s: no OpenGL context: %s\n", kTool, pf::egl::LastError().c_str());
-    return 1;
-  }
-  brevra::SetGLRefractive();
-  const auto pictures = fogliame::LoadScenePictures(kTool);
-
-  int status = 0;
   const std::uint32_t files = o.count > 0 ? o.count : 1;
-  const bool bar = o.count > 0 && isatty(STDERR_FILENO) == 1;
-  for (std::uint32_t k = 0; k < files; ++k) {
-    const std::uint32_t seed = o.seed + k;
-    std::string path = out;
-    if (o.count > 0) {
-      const fs::path p(out);
-      path = (p.parent_path() /
-              (p.stem().string() + "-" + std::to_string(seed) + p.extension().string()))
-                 .string();
+  std::uint32_t jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+  jobs = std::min(jobs, files);
+  const bool bar = o.count > 0 && isatty(STDERR_FILENO) == 1 && !o.quiet;
+  Written written;
+  if (!RunBatch(job, files, jobs, bar, written)) return 1;
+
+  if (!o.quiet && isatty(STDOUT_FILENO) == 1) {
+    if (o.count == 0) {
+      std::printf("wrote %s: %zu triangles, %s\n", job.out.c_str(), written.triangles,
+                  Size(written.bytes).c_str());
+    } else {
+      std::printf("wrote %u files, %s .. %s: %zu triangles, %s\n", files,
+                  PathOf(job, o.plant.seed).c_str(), PathOf(job, o.plant.seed + files - 1).c_str(),
+                  written.triangles, Size(written.bytes).c_str());
     }
-    brevra::Mesh mesh = fogliame::CaptureBush(preset, seed, o.floor);
-    fogliame::NameParts(mesh, pictures);
-    if (!fogliame::WriteMesh(format, path, mesh)) {
-      if (bar) std::fputc('\n', stderr);
-      std::fprintf(stderr, "%s: %s\n", kTool, brevra::MeshLastError.c_str());
-      status = 1;
-      break;
-    }
-    if (bar) Progress(k + 1, files);
   }
-  surface.destroy();
-  pf::Shutdown();
-  return status;
+  return 0;
 }

@@ -1,20 +1,23 @@
 // fogliame-snapshot: renders the demo's bush scene without a display and writes it as a PNG.
 //
 //   fogliame-snapshot [--out FILE] [--width W] [--height H] [--xrot DEG] [--yrot DEG]
-//                     [--depth D] [--seed N] [--preset NAME]
+//                     [--depth D] [--preset NAME] [--preset-file FILE] [--seed N]
+//                     [--pictures DIR] [--save-preset FILE] [-h]
 //
 // Runs the demo's own set-up and frame code on the headless platform (real OpenGL through an EGL
 // pbuffer): the "Fogliame generico" window in its captioned form, the projection, culling and
 // light, the scene's display lists, then one frame with the camera angles and distance given,
-// read back with glReadPixels before any swap. The images are read from the working directory,
-// like the demo does, so run it in <build>/bin. The window is sized so that its client area is
-// exactly W x H. Alpha is written as 255: the demo's clear alpha is 0, and a screen shows no
-// alpha, so the picture is what a window would show.
+// read back with glReadPixels before any swap. The pictures are read by name from the working
+// directory, like the demo does, after moving into the picture folder (--pictures, or the
+// working folder, the program's folder or the installed share/fogliame, whichever holds them).
+// The window is sized so that its client area is exactly W x H. Alpha is written as 255: the
+// demo's clear alpha is 0, and a screen shows no alpha, so the picture is what a window would
+// show.
 //
-// --seed and --preset grow another bush, as fogliame-export does with the same options; without
-// them the demo's own set-up runs.
-//
-// Message boxes the library shows (a damaged image, say) are answered OK and printed on stderr.
+// --preset, --preset-file and --seed grow another plant (brevra::CompilePlant with the demo's
+// textures), as fogliame-export does with the same options; without them the demo's own set-up
+// runs. Message boxes the library shows (a damaged image, say) are answered OK and printed on
+// stderr.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -25,20 +28,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "brevra/geometry/gl_stream.h"
 #include "brevra/geometry/render.h"
+#include "brevra/mesh/file_set.h"
 #include "brevra/platform/headless.h"
 #include "brevra/platform/platform.h"
+#include "brevra/platform/state.h"  // Required for: Cp1252ToUtf8
 #include "brevra/window/input.h"
 #include "brevra/window/window.h"
+#include "brevra/textures/textures.h"
 #include "brevra/window/camera.h"
 #include "demo/app.h"
 #include "demo/scene.h"
-#include "tools/bush_options.h"
+#include "tools/plant_tool.h"
 #include "tools/png_write.h"
 
 namespace {
@@ -46,28 +54,42 @@ namespace {
 namespace pf = brevra::platform;
 
 // ---- Options ----
+constexpr const char* kTool = "fogliame-snapshot";
+
 struct Options {
   std::string out = "bush.png";
   int width = 800;
   int height = 600;
   std::optional<float> xrot, yrot, depth;  // unset: the library's start values
-  std::optional<std::uint32_t> seed;       // unset (with preset): the demo's own set-up
-  std::optional<std::string> preset;
+  fogliame::PlantOptions plant;            // nothing given: the demo's own set-up
+  std::optional<std::string> pictures;
 };
 
 constexpr int kMaxSize = 8192;
 
 void PrintUsage(std::FILE* to) {
   std::fprintf(to,
-               "usage: fogliame-snapshot [--out FILE] [--width W] [--height H]\n"
-               "                         [--xrot DEG] [--yrot DEG] [--depth D]\n"
-               "                         [--seed N] [--preset NAME]\n"
-               "Renders the demo's bush scene headless into a PNG file (default bush.png,\n"
-               "800 x 600). --xrot and --yrot are the camera angles in degrees, --depth the\n"
-               "camera distance, as the demo's mouse sets them. --seed (0 to 4294967295,\n"
-               "default 0) and --preset (demo, shrub, tree or sapling; default demo) grow\n"
-               "the bush that fogliame-export writes with the same options. Run it where\n"
-               "the demo's images are (<build>/bin).\n");
+               "usage: fogliame-snapshot [options]\n"
+               "Renders the demo's bush scene without a display into a PNG file, with the demo's\n"
+               "own code on a headless OpenGL context.\n"
+               "\n"
+               "  --out FILE          the PNG file (default: bush.png)\n"
+               "  --width W           picture width, 1 to 8192 (default: 800)\n"
+               "  --height H          picture height, 1 to 8192 (default: 600)\n"
+               "  --xrot DEG          camera angle about the horizontal axis, degrees, as a\n"
+               "                      vertical drag leaves it (default: 0, the demo's start)\n"
+               "  --yrot DEG          camera angle about the vertical axis, degrees, as a\n"
+               "                      horizontal drag leaves it (default: 0)\n"
+               "  --depth D           camera distance, negative is nearer (default: 0)\n"
+               "%s"
+               "  --pictures DIR      folder of Floor04.bmp, corteccia02.bmp and acacia.tga\n"
+               "                      (default: the working folder, else the program's folder,\n"
+               "                      else the installed share/fogliame)\n"
+               "  -h, --help          print this help and exit\n"
+               "\n"
+               "Exit codes: 0 written; 1 no GL context or the file could not be written (no\n"
+               "partial file is left); 2 a bad command line or preset file.\n",
+               fogliame::kPlantOptionsHelp);
 }
 
 bool ParseInt(const char* text, int& value) {
@@ -90,7 +112,12 @@ bool ParseFloat(const char* text, std::optional<float>& value) {
   return true;
 }
 
-// Accepts "--name value" and "--name=value". Returns false (after a message) on a bad command
+bool UsageError(const std::string& message) {
+  std::fprintf(stderr, "%s: %s (try '%s -h')\n", kTool, message.c_str(), kTool);
+  return false;
+}
+
+// Accepts "--name value" and "--name=value". Returns false (after one line) on a bad command
 // line; `help` is set for --help.
 bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
   help = false;
@@ -100,56 +127,45 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
       help = true;
       return true;
     }
-    std::string name(arg), inlineValue;
+    std::string name(arg), value;
     bool hasInline = false;
     if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
       name = std::string(arg.substr(0, eq));
-      inlineValue = std::string(arg.substr(eq + 1));
+      value = std::string(arg.substr(eq + 1));
       hasInline = true;
     }
     const bool known = name == "--out" || name == "--width" || name == "--height" ||
                        name == "--xrot" || name == "--yrot" || name == "--depth" ||
-                       name == "--seed" || name == "--preset";
-    if (!known) {
-      std::fprintf(stderr, "fogliame-snapshot: unknown option '%s'\n", argv[i]);
-      return false;
-    }
-    const char* value = nullptr;
-    if (hasInline) {
-      value = inlineValue.c_str();
-    } else if (i + 1 < argc) {
+                       name == "--seed" || name == "--preset" || name == "--preset-file" ||
+                       name == "--save-preset" || name == "--pictures";
+    if (!known) return UsageError("unknown option '" + std::string(arg) + "'");
+    if (!hasInline) {
+      if (i + 1 >= argc) return UsageError(name + " needs a value");
       value = argv[++i];
-    } else {
-      std::fprintf(stderr, "fogliame-snapshot: %s needs a value\n", name.c_str());
-      return false;
+    }
+    std::string error;
+    if (fogliame::TakePlantOption(name, value, options.plant, error)) {
+      if (!error.empty()) return UsageError(error);
+      continue;
     }
     bool ok = true;
+    const char* range = "";
     if (name == "--out") {
-      ok = *value != '\0';
+      ok = !value.empty();
       if (ok) options.out = value;
-    } else if (name == "--width") {
-      ok = ParseInt(value, options.width);
-    } else if (name == "--height") {
-      ok = ParseInt(value, options.height);
-    } else if (name == "--xrot") {
-      ok = ParseFloat(value, options.xrot);
-    } else if (name == "--seed") {
-      std::uint32_t seed = 0;
-      ok = fogliame::ParseSeed(value, seed);
-      if (ok) options.seed = seed;
-    } else if (name == "--preset") {
-      ok = fogliame::FindBushPreset(value) != nullptr;
-      if (ok) options.preset = value;
-    } else if (name == "--yrot") {
-      ok = ParseFloat(value, options.yrot);
+    } else if (name == "--pictures") {
+      ok = !value.empty();
+      if (ok) options.pictures = value;
+    } else if (name == "--width" || name == "--height") {
+      ok = ParseInt(value.c_str(), name == "--width" ? options.width : options.height);
+      range = " (a whole number from 1 to 8192)";
     } else {
-      ok = ParseFloat(value, options.depth);
+      ok = ParseFloat(value.c_str(), name == "--xrot"   ? options.xrot
+                                     : name == "--yrot" ? options.yrot
+                                                        : options.depth);
+      range = " (a number from -1000000 to 1000000)";
     }
-    if (!ok) {
-      std::fprintf(stderr, "fogliame-snapshot: bad value '%s' for %s%s\n", value, name.c_str(),
-                   name == "--width" || name == "--height" ? " (1 to 8192)" : "");
-      return false;
-    }
+    if (!ok) return UsageError("bad value '" + value + "' for " + name + range);
   }
   return true;
 }
@@ -174,9 +190,22 @@ pf::RECT FitClientArea(int width, int height) {
 
 void ReportMessageBoxes() {
   for (const auto& box : pf::headless::MessageBoxLog()) {
-    std::fprintf(stderr, "fogliame-snapshot: message box \"%s\": %s\n", box.caption.c_str(),
-                 box.text.c_str());
+    // The library's texts are Windows-1252; a terminal reads UTF-8.
+    std::fprintf(stderr, "%s: message box \"%s\": %s\n", kTool,
+                 pf::detail::Cp1252ToUtf8(box.caption.c_str()).c_str(),
+                 pf::detail::Cp1252ToUtf8(box.text.c_str()).c_str());
   }
+}
+
+// The library ends the process after a fatal set-up failure (no GL, say) with a message box and
+// exit code 0, as the demo does; for this tool that is a failure: its message and exit code 1.
+bool g_finished = false;
+void OnEarlyExit() {
+  if (g_finished) return;
+  ReportMessageBoxes();
+  std::fprintf(stderr, "%s: the demo's set-up failed; no picture was written\n", kTool);
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 }  // namespace
@@ -184,21 +213,56 @@ void ReportMessageBoxes() {
 int main(int argc, char** argv) {
   Options options;
   bool help = false;
-  if (!ParseOptions(argc, argv, options, help)) {
-    PrintUsage(stderr);
-    return 2;
-  }
+  if (!ParseOptions(argc, argv, options, help)) return 2;
   if (help) {
     PrintUsage(stdout);
     return 0;
+  }
+  brevra::PlantPreset plant;
+  std::string error;
+  if (!fogliame::ResolvePlant(options.plant, plant, error)) {
+    std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
+    return 2;
+  }
+  if (options.plant.savePreset) {
+    if (!fogliame::SavePreset(*options.plant.savePreset, plant, error)) {
+      std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  // The pictures, each with a warning when it cannot be used; then into their folder, where the
+  // demo's set-up reads them by name. The output path is taken before the move.
+  const std::vector<fogliame::Role> roles = {fogliame::Role::Floor, fogliame::Role::Bark,
+                                             fogliame::Role::Leaves};
+  const std::filesystem::path pictures = fogliame::PictureFolder(options.pictures, roles);
+  for (const fogliame::Role role : roles) {
+    fogliame::Picture picture;
+    std::string why;
+    if (!fogliame::LoadPicture(pictures, role, picture, why)) {
+      std::fprintf(stderr, "%s: warning: picture %s: %s; it is drawn untextured (grey)\n", kTool,
+                   fogliame::PictureFile(role), why.c_str());
+    }
+  }
+  const std::string out = std::filesystem::absolute(options.out).string();
+  std::error_code moved;
+  std::filesystem::current_path(pictures, moved);
+  if (moved) {
+    std::fprintf(stderr, "%s: cannot use the picture folder %s: %s\n", kTool, pictures.c_str(),
+                 moved.message().c_str());
+    return 1;
   }
 
   // The demo's process set-up: floating-point faults masked for the whole process.
   fedisableexcept(FE_ALL_EXCEPT);
   if (!pf::Init(pf::Backend::Headless)) {
-    std::fprintf(stderr, "fogliame-snapshot: the headless platform cannot start (no EGL?)\n");
+    std::fprintf(stderr, "%s: the headless platform cannot start (no EGL?)\n", kTool);
     return 1;
   }
+  // After the platform's state exists, so that it outlives the handler.
+  static_cast<void>(pf::headless::MessageBoxLog());
+  std::atexit(OnEarlyExit);
   // A screen large enough for the window and its frame; every box is answered OK.
   pf::headless::SetScreenSize(std::max(1024, options.width + 64),
                               std::max(768, options.height + 64));
@@ -212,19 +276,29 @@ int main(int argc, char** argv) {
   const pf::RECT client = FitClientArea(options.width, options.height);
   const int width = client.right - client.left, height = client.bottom - client.top;
   if (width != options.width || height != options.height) {
-    std::fprintf(stderr, "fogliame-snapshot: the window's client area is %d x %d, not %d x %d\n",
-                 width, height, options.width, options.height);
+    std::fprintf(stderr, "%s: the window's client area is %d x %d, not %d x %d\n", kTool, width,
+                 height, options.width, options.height);
   }
-  if (!options.seed && !options.preset) {
+  if (!options.plant.seedGiven && !options.plant.presetGiven) {
     fogliame::SetUpDemo();
   } else {
-    // The demo's set-up with the bush grown from the options.
+    // The demo's set-up with the plant grown from the options, binding the demo's textures.
     brevra::OpenGL_Init(100, 0, 0, 0, 0);
     brevra::SetGLRefractive();
     brevra::SetGLLight(GL_LIGHT0, 0, 0, 0, 0.1f);
     brevra::OpenGL_Texture();
-    fogliame::GrowBush(*fogliame::FindBushPreset(options.preset.value_or("demo")),
-                       options.seed.value_or(0));
+    brevra::CESPUGLIO = brevra::CompilePlant(plant.Plant, options.plant.seed,
+                                             {brevra::TextureID2[1], brevra::TextureTGA2[0].TexID});
+    if (plant.Plant.Scale != 5.0f) {
+      // The demo draws its bush five times its modelled size; another size is scaled in here.
+      const std::uint32_t grown = brevra::CESPUGLIO;
+      const float k = plant.Plant.Scale / 5.0f;
+      brevra::CESPUGLIO = glGenLists(1);
+      glNewList(brevra::CESPUGLIO, GL_COMPILE);
+      glScalef(k, k, k);
+      glCallList(grown);
+      glEndList();
+    }
   }
 
   // The camera, as the mouse would have left it.
@@ -241,11 +315,22 @@ int main(int argc, char** argv) {
   for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
 
   ReportMessageBoxes();
-  const bool written = brevra::tools::WritePngRGBA(options.out, pixels.data(), width, height, true);
   brevra::DeleteOGLWindow();
   pf::Shutdown();
-  if (!written) {
-    std::fprintf(stderr, "fogliame-snapshot: cannot write %s\n", options.out.c_str());
+
+  // The rows come bottom first; the PNG wants the top first.
+  std::vector<std::uint8_t> topDown(pixels.size());
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(topDown.data() + y * row, pixels.data() + (height - 1 - y) * row, row);
+  }
+  const std::vector<std::uint8_t> png = brevra::tools::EncodePngRGBA(topDown.data(), width, height);
+  brevra::detail::FileSet file;
+  file.Add(out, png.data(), png.size());
+  g_finished = true;
+  if (png.empty() || !file.Commit()) {
+    std::fprintf(stderr, "%s: %s\n", kTool,
+                 png.empty() ? "the picture cannot be encoded" : file.error().c_str());
     return 1;
   }
   return 0;

@@ -38,7 +38,9 @@
 #include "brevra/window/window.h"
 #include "demo/app.h"
 #include "demo/scene.h"
-#include "tools/bush_options.h"
+#include "brevra/plants/plant.h"
+#include "brevra/textures/textures.h"
+#include "tools/plant_tool.h"
 
 namespace {
 
@@ -208,7 +210,8 @@ int main(int argc, char** argv) {
   brevra::SetGLRefractive();
   brevra::SetGLLight(GL_LIGHT0, 0, 0, 0, 0.1f);
   brevra::OpenGL_Texture();
-  fogliame::GrowBush(*fogliame::FindBushPreset(preset), seed);
+  brevra::CESPUGLIO = brevra::CompilePlant(brevra::FindPlantPreset(preset)->Plant, seed,
+                                           {brevra::TextureID2[1], brevra::TextureTGA2[0].TexID});
 
   const std::uint32_t bush = brevra::CESPUGLIO;
   const Bytes snapshot = Frame(bush);

@@ -3,8 +3,10 @@
 
   export_tests.py --case NAME --export BIN --bin DIR [--validator DIR] [--assimp EXE]
 
-Cases: cli (help, presets, bad input, unwritable output), same-bytes, count, missing-picture,
-validator (Khronos glTF Validator: no errors, no warnings), assimp (every .obj and .glb loads
+Cases: cli (help, presets, bad input, unwritable output, names), files (links, modes, special
+files, all or nothing), same-bytes, no-gl (no GL driver at all), count (folders, workers, a
+failed plant, the terminal's lines), missing-picture (warnings, --pictures), presets (preset
+files), validator (Khronos glTF Validator: no errors, no warnings), assimp (every .obj and .glb loads
 with the triangle count written), fixed-function (export-render draws the file in the demo's
 frame), browser (three.js's glTF loader in headless Chromium, served from localhost, shows the
 snapshot's silhouette), snapshot-options (fogliame-snapshot's --seed and --preset). Each case works in its own temporary folder.
@@ -19,6 +21,7 @@ import os
 import pty
 import re
 import shutil
+import stat
 import struct
 import subprocess
 import sys
@@ -77,54 +80,133 @@ def case_cli(args):
     env = Env(args)
     r = env.run("-h")
     check(r.returncode == 0, "-h exits 0")
-    for option in ("--out", "--format", "--seed", "--preset", "--floor", "--count",
-                   "--list-presets", "-h"):
+    for option in ("--out", "--format", "--seed", "--preset", "--preset-file", "--save-preset",
+                   "--floor", "--count", "--jobs", "--pictures", "--quiet", "--list-presets",
+                   "-h"):
         check(option in r.stdout, f"-h lists {option}")
-    check(r.stdout.count("default") >= 6, "-h gives the defaults")
+    check(r.stdout.count("(default") >= 11, "-h gives every default")
     r = env.run("--list-presets")
     check(r.returncode == 0, "--list-presets exits 0")
-    for preset in ("demo", "shrub", "tree", "sapling"):
-        check(re.search(rf"^{preset}\s+quality \d+, levels \d+", r.stdout, re.M) is not None,
-              f"--list-presets shows {preset} with its values")
+    presets = re.findall(r"^(\S+) .*\n\s+sides \d+, depth \d+", r.stdout, re.M)
+    check(len(presets) >= 8 and presets[0] == "demo" and
+          {"shrub", "tree", "sapling"} <= set(presets),
+          f"--list-presets shows eight or more presets with their values ({presets})")
     check(env.listing() == [], "help and presets write nothing")
 
     bad = [(["--bogus"], "'--bogus'"), (["--preset", "oak"], "'oak'"),
            (["--format", "fbx"], "'fbx'"), (["--seed", "12x"], "'12x'"),
            (["--seed", "-1"], "'-1'"), (["--seed", "4294967296"], "'4294967296'"),
-           (["--count", "0"], "'0'"), (["--seed"], "--seed"),
-           (["--seed", "4294967295", "--count", "2"], "4294967295")]
+           (["--count", "0"], "'0'"), (["--jobs", "0"], "'0'"), (["--seed"], "--seed"),
+           (["--seed", "4294967295", "--count", "2"], "4294967295"),
+           (["--out", "y.obj", "--format", "glb"], "--format glb contradicts --out y.obj"),
+           (["--preset-file", "none.json"], "none.json: No such file or directory")]
     for options, named in bad:
         r = env.run(*options)
-        check(r.returncode == 2 and named in r.stderr,
-              f"{' '.join(options)}: exit 2 naming {named} (got {r.returncode}: {r.stderr.strip()})")
+        lines = r.stderr.strip().splitlines()
+        check(r.returncode == 2 and named in r.stderr and len(lines) == 1,
+              f"{' '.join(options)}: exit 2, one line naming {named} "
+              f"(got {r.returncode}: {r.stderr.strip()})")
+    check("try 'fogliame-export -h'" in env.run("--bogus").stderr, "a bad value hints at -h")
     check(env.listing() == [], "bad command lines write nothing")
 
-    # Unwritable outputs: exit 1, a message naming the file, nothing left behind.
+    # Unwritable outputs: exit 1, a message naming the file and the system's reason, nothing
+    # left behind.
     os.mkdir(env.path("taken.glb"))
     with open(env.path("plainfile"), "w") as f:
         f.write("x")
-    for out in ("taken.glb", "plainfile/bush.glb", "missing-folder/bush.obj"):
+    for out, reason in (("taken.glb", "a folder"), ("plainfile/bush.glb", "Not a directory")):
         r = env.run("--out", out)
         named = out.split("/")[0]  # the file, or the folder it cannot go into
-        check(r.returncode == 1 and named in r.stderr,
-              f"--out {out}: exit 1 naming it (got {r.returncode}: {r.stderr.strip()})")
+        check(r.returncode == 1 and named in r.stderr and reason in r.stderr,
+              f"--out {out}: exit 1 naming it and why (got {r.returncode}: {r.stderr.strip()})")
     check(env.listing() == ["plainfile", "taken.glb"] and os.listdir(env.path("taken.glb")) == [],
           f"no partial or temporary file is left ({env.listing()})")
 
     r = env.run()
     check(r.returncode == 0 and env.listing() == ["bush.glb", "plainfile", "taken.glb"],
           "the default writes ./bush.glb")
+    check(r.stdout == "" and r.stderr == "", "nothing is printed when no terminal looks")
     gltf = glb_json(env.read("bush.glb"))
     materials = {m["name"]: m for m in gltf["materials"]}
-    check(sorted(materials) == ["bark", "leaf"], "the bush has a bark and a leaf material")
-    leaf, bark = materials["leaf"], materials["bark"]
-    check(leaf.get("alphaMode") == "MASK" and abs(leaf.get("alphaCutoff", 0) - 0.1) < 1e-6 and
-          leaf.get("doubleSided") is True, "the leaf is alpha-masked at 0.1 and double-sided")
+    check(sorted(materials) == ["bark", "leaves"], "the bush has a bark and a leaves material")
+    leaves, bark = materials["leaves"], materials["bark"]
+    check(leaves.get("alphaMode") == "MASK" and abs(leaves.get("alphaCutoff", 0) - 0.1) < 1e-6 and
+          leaves.get("doubleSided") is True, "the leaves are alpha-masked at 0.1 and double-sided")
     check("alphaMode" not in bark and "doubleSided" not in bark, "the bark is opaque, one-sided")
     check(sorted(i["name"] for i in gltf["images"]) == ["acacia", "corteccia02"] and
           all(i["mimeType"] == "image/png" for i in gltf["images"]), "both pictures are PNG inside")
+    check(gltf["nodes"][0]["name"] == "demo-seed0" and gltf["meshes"][0]["name"] == "demo-seed0",
+          f"the node and its mesh are named by preset and seed ({gltf['nodes'][0]['name']})")
+    check(gltf["samplers"][0]["minFilter"] == 9987, "the leaves are minified trilinearly")
     pos = gltf["accessors"][gltf["meshes"][0]["primitives"][0]["attributes"]["POSITION"]]
     check(abs(pos["min"][1]) < 1e-4, f"the bush stands on y = 0 (lowest y {pos['min'][1]})")
+    r = env.run("--out", "s.glb", "--preset", "shrub", "--seed", "3")
+    check(glb_json(env.read("s.glb"))["nodes"][0]["name"] == "shrub-seed3", "shrub-seed3")
+
+
+def run_on_terminal(args, cwd, *options):
+    """Runs the tool with standard output and error on a terminal; (exit code, what it wrote)."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(cwd)
+        os.execv(args.export, [args.export, *options])
+    out = b""
+    while True:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        out += chunk
+    _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status), out.decode(errors="replace")
+
+
+def case_files(args):
+    """The file the user named: links followed, modes kept, special files refused, and a file
+    with side files landing all or nothing."""
+    env = Env(args)
+    os.mkdir(env.path("real"))
+    with open(env.path("real/old.glb"), "w") as f:
+        f.write("old")
+    os.chmod(env.path("real/old.glb"), 0o604)
+    os.symlink("real/old.glb", env.path("link.glb"))
+    r = env.run("--out", "link.glb")
+    check(r.returncode == 0 and os.path.islink(env.path("link.glb")) and
+          env.read("real/old.glb")[:4] == b"glTF",
+          "a symbolic link is followed: its target is replaced, the link stays")
+    check(os.stat(env.path("real/old.glb")).st_mode & 0o7777 == 0o604,
+          "the replaced file keeps its mode")
+    old = os.umask(0o027)
+    try:
+        r = env.run("--out", "new.gltf")
+    finally:
+        os.umask(old)
+    check(all(os.stat(env.path(n)).st_mode & 0o777 == 0o640
+              for n in ("new.gltf", "new.bin", "acacia.png", "corteccia02.png")),
+          "new files follow the umask (027: 0640), side files too")
+    os.mkfifo(env.path("pipe.glb"))
+    r = env.run("--out", "pipe.glb")
+    check(r.returncode == 1 and "pipe.glb" in r.stderr and "named pipe" in r.stderr and
+          stat.S_ISFIFO(os.stat(env.path("pipe.glb")).st_mode),
+          f"a named pipe is refused and stays a pipe ({r.stderr.strip()})")
+    if os.geteuid() == 0:
+        # A null device of our own: a tool that replaced devices would replace this one.
+        os.mknod(env.path("device.glb"), 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        r = env.run("--out", "device.glb")
+        check(r.returncode == 1 and "a device" in r.stderr and
+              stat.S_ISCHR(os.stat(env.path("device.glb")).st_mode),
+              f"a device is refused and stays a device ({r.stderr.strip()})")
+    # All or nothing: a picture that cannot be written leaves the earlier files as they were.
+    before = {n: env.read(n) for n in ("new.gltf", "new.bin")}
+    os.remove(env.path("acacia.png"))
+    os.mkdir(env.path("acacia.png"))
+    r = env.run("--out", "new.gltf", "--seed", "5")
+    check(r.returncode == 1 and "acacia.png" in r.stderr and
+          all(env.read(n) == data for n, data in before.items()),
+          "a .gltf whose picture cannot be written changes none of its files")
+    check(not any(n.startswith(".") for n in os.listdir(env.dir)), "no temporary is left")
 
 
 def case_same_bytes(args):
@@ -141,6 +223,29 @@ def case_same_bytes(args):
     check(r.returncode == 0 and a.read("y.glb") != a.read("x.glb"), "another seed, another bush")
 
 
+def case_no_gl(args):
+    """The export needs no GL: where no GL driver could start, it writes the same bytes."""
+    env = Env(args)
+    check(env.run("--out", "with.glb", "--preset", "shrub", "--seed", "2", "--floor").returncode
+          == 0, "an export")
+    no_gl = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    no_gl.update(LIBGL_DRIVERS_PATH="/nonexistent", __EGL_VENDOR_LIBRARY_FILENAMES="/nonexistent",
+                 __GLX_VENDOR_LIBRARY_NAME="nonexistent", EGL_PLATFORM="nonexistent",
+                 GALLIUM_DRIVER="nonexistent", MESA_LOADER_DRIVER_OVERRIDE="nonexistent")
+    r = subprocess.run([args.export, "--out", "without.glb", "--preset", "shrub", "--seed", "2",
+                        "--floor"], cwd=env.dir, env=no_gl, capture_output=True, text=True,
+                       timeout=120)
+    check(r.returncode == 0 and r.stderr == "", f"an export where no GL driver can start "
+          f"({r.returncode}: {r.stderr.strip()})")
+    check(r.returncode == 0 and env.read("without.glb") == env.read("with.glb"),
+          "the same bytes without GL")
+    if args.snapshot:  # the proof that no GL driver can start there: the snapshot cannot draw
+        r = subprocess.run([args.snapshot, "--out", "none.png"], cwd=env.dir, env=no_gl,
+                           capture_output=True, text=True, timeout=120)
+        check(r.returncode != 0 and not os.path.exists(env.path("none.png")),
+              f"there, a program that needs GL fails ({r.returncode}: {r.stderr.strip()[:200]})")
+
+
 def case_count(args):
     env = Env(args)
     r = env.run("--out", "b.glb", "--seed", "5", "--count", "3")
@@ -150,38 +255,111 @@ def case_count(args):
     check(len({env.read(n) for n in env.listing()}) == 3, "three different bushes")
     check(env.run("--out", "one.glb", "--seed", "6").returncode == 0 and
           env.read("one.glb") == env.read("b-6.glb"), "the batch's seed 6 is --seed 6 alone")
-    # With a terminal on standard error, a bar that ends at 2/2.
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(env.dir)
-        os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
-        os.execv(args.export, [args.export, "--out", "t.obj", "--count", "2"])
-    out = b""
-    while True:
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        out += chunk
-    _, status = os.waitpid(pid, 0)
-    text = out.decode(errors="replace")
-    check(os.waitstatus_to_exitcode(status) == 0 and "2/2" in text and "[" in text,
+    # The README's batch: its folder is made; one job or two, the same files.
+    r1 = env.run("--out", "one/s.obj", "--preset", "shrub", "--count", "5", "--jobs", "1")
+    r2 = env.run("--out", "two/s.obj", "--preset", "shrub", "--count", "5", "--jobs", "2")
+    one, two = sorted(os.listdir(env.path("one"))), sorted(os.listdir(env.path("two")))
+    check(r1.returncode == 0 and r2.returncode == 0 and len(one) == 12 and one == two,
+          f"folders made; 5 plants with their .mtl and pictures ({one})")
+    check(all(env.read("one/" + n) == env.read("two/" + n) for n in one),
+          "--jobs 2 writes the same bytes as --jobs 1")
+    # A plant that cannot be written names itself and stops the batch: no partial file.
+    os.makedirs(env.path("stop/p-3.glb"))
+    r = env.run("--out", "stop/p.glb", "--count", "40", "--jobs", "2")
+    written = [n for n in os.listdir(env.path("stop")) if n != "p-3.glb"]
+    check(r.returncode == 1 and "seed 3" in r.stderr and "p-3.glb" in r.stderr and
+          len(written) < 39 and not any(n.startswith(".") for n in written),
+          f"a failed plant names itself and stops the others cleanly ({r.stderr.strip()}; "
+          f"{len(written)} written)")
+    # On a terminal: a bar of plants done and time left, then one line of what was written.
+    code, text = run_on_terminal(args, env.dir, "--out", "t.obj", "--count", "4", "--jobs", "2")
+    check(code == 0 and "4/4 plants" in text and "[" in text,
           f"a progress bar on a terminal ({text!r})")
+    check(re.search(r"wrote 4 files, t-0.obj .. t-3.obj: \d+ triangles, [\d.]+ [kM]B", text)
+          is not None, "then one line of what was written")
+    code, text = run_on_terminal(args, env.dir, "--out", "u.glb")
+    check(code == 0 and re.search(r"^wrote u.glb: \d+ triangles, [\d.]+ MB\r?$", text, re.M),
+          f"a single file: one line on a terminal ({text!r})")
+    code, text = run_on_terminal(args, env.dir, "--out", "q.glb", "--count", "2", "--quiet")
+    check(code == 0 and text == "", f"--quiet: nothing ({text!r})")
 
 
 def case_missing_picture(args):
     env = Env(args, pictures=("Floor04.bmp", "corteccia02.bmp"))
     r = env.run("--out", "m.glb")
     check(r.returncode == 0, "a missing picture does not stop the export")
-    check("acacia.tga" in r.stderr and "warning" in r.stderr, f"a warning names it ({r.stderr!r})")
+    check("acacia.tga" in r.stderr and "warning" in r.stderr and "not found" in r.stderr,
+          f"a warning names it and why ({r.stderr!r})")
     gltf = glb_json(env.read("m.glb"))
-    leaf = next(m for m in gltf["materials"] if m["name"] == "leaf")
-    check("baseColorTexture" not in leaf["pbrMetallicRoughness"], "the leaf is untextured")
+    leaves = next(m for m in gltf["materials"] if m["name"] == "leaves")
+    check("baseColorTexture" not in leaves["pbrMetallicRoughness"], "the leaves are untextured")
     check([i["name"] for i in gltf["images"]] == ["corteccia02"], "the bark keeps its picture")
     if args.validator:
         check(validate(args, [env.path("m.glb")]), "the file still validates")
+    # A damaged picture: the warning says what the reader refused.
+    with open(os.path.join(args.bin, "acacia.tga"), "rb") as f:
+        data = f.read()
+    with open(env.path("acacia.tga"), "wb") as f:
+        f.write(data[:len(data) // 2])
+    r = env.run("--out", "d.glb")
+    check(r.returncode == 0 and "acacia.tga" in r.stderr and "Could not read" in r.stderr,
+          f"a truncated acacia.tga: a warning with the reader's reason ({r.stderr!r})")
+    # The floor picture is needed only with --floor.
+    os.remove(env.path("Floor04.bmp"))
+    shutil.copy(os.path.join(args.bin, "acacia.tga"), env.dir)
+    r = env.run("--out", "f.glb")
+    check(r.returncode == 0 and r.stderr == "", f"no warning for a picture not needed ({r.stderr!r})")
+    r = env.run("--out", "g.glb", "--floor")
+    check("Floor04.bmp" in r.stderr, "with --floor its absence is told")
+    # --pictures: the pictures of another folder, from a folder without them.
+    empty = tempfile.mkdtemp(prefix="brevra-nopictures-")
+    atexit.register(shutil.rmtree, empty, True)
+    r = subprocess.run([args.export, "--out", "p.glb", "--pictures", args.bin], cwd=empty,
+                       capture_output=True, text=True, timeout=120)
+    gltf = glb_json(open(os.path.join(empty, "p.glb"), "rb").read())
+    check(r.returncode == 0 and r.stderr == "" and len(gltf["images"]) == 2,
+          f"--pictures DIR from another folder: textured ({r.stderr!r})")
+    r = subprocess.run([args.export, "--out", "q.glb", "--pictures", empty], cwd=empty,
+                       capture_output=True, text=True, timeout=120)
+    check(r.returncode == 0 and r.stderr.count("not found in " + empty) == 2,
+          f"--pictures of a folder without them: two warnings naming it ({r.stderr!r})")
+
+
+def case_presets(args):
+    """Preset files: written by --save-preset, read by --preset-file (also by the snapshot),
+    refused with the key named."""
+    env = Env(args)
+    r = env.run("--preset", "willow", "--save-preset", "w.json")
+    check(r.returncode == 0 and env.listing() == ["w.json"], "--save-preset writes only the file")
+    preset = json.loads(env.read("w.json"))
+    check(preset.get("name") == "willow" and preset.get("depth") == 3 and "tilt_base" in preset,
+          f"the file holds every key ({sorted(preset)})")
+    check(env.run("--out", "a.glb", "--preset", "willow", "--seed", "4").returncode == 0 and
+          env.run("--out", "b.glb", "--preset-file", "w.json", "--seed", "4").returncode == 0 and
+          env.read("a.glb") == env.read("b.glb"), "the saved preset grows the same plant")
+    with open(env.path("low.json"), "w") as f:
+        f.write('{"depth": 1, "tufts": 2}')
+    check(env.run("--out", "low.glb", "--preset", "tree", "--preset-file", "low.json").returncode
+          == 0, "a partial file over a preset")
+    low = glb_json(env.read("low.glb"))
+    check(low["nodes"][0]["name"] == "low-seed0" and
+          triangles_in(low) < triangles_in(glb_json(env.read("a.glb"))),
+          "named after the file, and smaller")
+    for text, named in (('{"depth": 9}', "depth must be a whole number from 0 to 5"),
+                        ('{"leaves": 3}', 'unknown key "leaves"'),
+                        ('{"depth": 2,', "not a JSON file")):
+        with open(env.path("bad.json"), "w") as f:
+            f.write(text)
+        r = env.run("--out", "bad.glb", "--preset-file", "bad.json")
+        check(r.returncode == 2 and "bad.json" in r.stderr and named in r.stderr and
+              not os.path.exists(env.path("bad.glb")),
+              f"{text}: exit 2 naming the file and {named!r} ({r.stderr.strip()})")
+    if args.snapshot:
+        r = subprocess.run([args.snapshot, "--width", "64", "--height", "48", "--out", "w.png",
+                            "--preset-file", "w.json"], cwd=env.dir, capture_output=True,
+                           text=True, timeout=120)
+        check(r.returncode == 0 and env.read("w.png")[:4] == b"\x89PNG",
+              f"fogliame-snapshot reads the preset file too ({r.stderr.strip()})")
 
 
 def validate(args, files):
@@ -195,17 +373,19 @@ def case_validator(args):
     check(os.path.isfile(os.path.join(args.validator, "package.json")),
           f"the validator is installed in {args.validator} (run tools/setup.sh)")
     env = Env(args)
+    presets = re.findall(r"^(\S+) ", env.run("--list-presets").stdout, re.M)
     runs = [["--out", "demo.glb"], ["--out", "demo.gltf", "--floor"],
             ["--out", "s.glb", "--preset", "shrub", "--seed", "11"],
             ["--out", "t.gltf", "--preset", "tree", "--seed", "12"],
             ["--out", "p.glb", "--preset", "sapling", "--seed", "4294967295", "--floor"]]
+    runs += [["--out", f"all-{p}.glb", "--preset", p, "--seed", "1"] for p in presets]
     for options in runs:
         check(env.run(*options).returncode == 0, f"{' '.join(options)} runs")
     if args.example:
         r = subprocess.run([args.example, env.dir], capture_output=True, text=True, timeout=120)
         check(r.returncode == 0, f"the README's example program runs ({r.stderr.strip()})")
     files = [env.path(n) for n in env.listing() if n.endswith((".glb", ".gltf"))]
-    check(len(files) == (6 if args.example else 5) and validate(args, files),
+    check(len(files) == len(runs) + (1 if args.example else 0) and validate(args, files),
           "no errors and no warnings in any file")
 
 
@@ -324,10 +504,36 @@ def case_snapshot_options(args):
           "seed 0 of the demo preset is the demo's own bush, byte for byte")
     check(snap("--out", "seed1.png", "--seed", "1").returncode == 0 and
           env.read("seed1.png") != env.read("plain.png"), "another seed, another picture")
-    for options, named in ((["--preset", "oak"], "'oak'"), (["--seed", "x"], "'x'")):
+    for options, named in ((["--preset", "oak"], "'oak'"), (["--seed", "x"], "'x'"),
+                           (["--width", "0"], "'0' for --width"),
+                           (["--xrot", "abc"], "'abc' for --xrot")):
         r = snap("--out", "bad.png", *options)
-        check(r.returncode == 2 and named in r.stderr and not os.path.exists(env.path("bad.png")),
-              f"{' '.join(options)}: exit 2 naming {named}, nothing written")
+        check(r.returncode == 2 and named in r.stderr and not os.path.exists(env.path("bad.png")) and
+              len(r.stderr.strip().splitlines()) == 1 and "-h" in r.stderr,
+              f"{' '.join(options)}: exit 2, one line naming {named} and the hint "
+              f"({r.stderr.strip()})")
+    r = subprocess.run([args.snapshot, "-h"], capture_output=True, text=True, timeout=60)
+    for option in ("--xrot", "--yrot", "--depth", "--width", "--height", "--out", "--pictures"):
+        line = next((l for l in r.stdout.splitlines() if l.strip().startswith(option)), "")
+        rest = r.stdout[r.stdout.find(line):].split("\n  --")[0]
+        check("(default" in rest, f"-h gives the default of {option}")
+    r = snap("--out", "/nonexistent/x.png")
+    check(r.returncode == 1 and "/nonexistent/x.png" in r.stderr and
+          "No such file or directory" in r.stderr,
+          f"an unwritable output: exit 1 with the reason ({r.stderr.strip()})")
+    # Without pictures: a grey bush, and a warning for each missing picture.
+    empty = tempfile.mkdtemp(prefix="brevra-nopictures-")
+    atexit.register(shutil.rmtree, empty, True)
+    r = subprocess.run([args.snapshot, "--width", "160", "--height", "120", "--out", "g.png",
+                        "--pictures", empty], cwd=empty, capture_output=True, text=True, timeout=120)
+    check(r.returncode == 0 and all(f"{p}: not found in {empty}" in r.stderr for p in PICTURES),
+          f"each missing picture is told ({r.stderr.strip()})")
+    r = subprocess.run([args.snapshot, "--width", "160", "--height", "120", "--out", "p.png",
+                        "--pictures", args.bin], cwd=empty, capture_output=True, text=True,
+                       timeout=120)
+    check(r.returncode == 0 and r.stderr == "" and
+          open(os.path.join(empty, "p.png"), "rb").read() == env.read("plain.png"),
+          "--pictures DIR from another folder: the demo's picture")
 
 
 def main():
