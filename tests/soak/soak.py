@@ -264,9 +264,10 @@ def soak(args):
     # last window.
     end = samples[-1][0]
     window = min(60.0, (end - warmup) / 2)
-    base = min(kb for t, kb, _ in samples if warmup <= t <= warmup + window)
-    last = min(kb for t, kb, _ in samples if t >= end - window)
-    after = [kb for t, kb, _ in samples if t >= warmup]
+    after = [kb for t, kb, _ in samples if t >= warmup] or [samples[-1][1]]
+    # (A stretch may hold no sample in a run of a few seconds: its nearest sample stands in.)
+    base = min([kb for t, kb, _ in samples if warmup <= t <= warmup + window] or after[:1])
+    last = min([kb for t, kb, _ in samples if t >= end - window] or after[-1:])
     growth = last - base
     slope = floor_slope(samples, warmup, end)
     lines = [
