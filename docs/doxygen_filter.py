@@ -6,21 +6,35 @@ Doxygen the same file with
   - the file's opening comment block as its `\\file` description,
   - every other `//` comment line as a `///` documentation line (for what follows it),
   - a trailing `//` comment after a declaration as a `///<` member comment,
-  - banner lines (`// ----`) removed, section titles between them kept as plain comments,
-  - `<word>` in the prose escaped, so that Doxygen does not take it for an HTML tag,
+  - banner lines (`// ----`) removed, section titles between them kept as plain comments, and
+    one-line section titles (`// ---- files ----`) kept as plain comments too, so that no title
+    becomes the brief description of what follows it,
+  - `<word>` in the prose escaped, so that Doxygen does not take it for an HTML tag, and quoted
+    names with such a word ("<stem>.bin") set as code, where no escape shows,
+  - indented lines (three spaces or more, not a list item) set as code: examples, tables,
 and leaves the line count alone, so Doxygen's line numbers stay right.
 """
 import re
 import sys
 
 ANGLE = re.compile(r"<(?=[A-Za-z/])")  # <word> in prose is text, not an HTML tag
+QUOTED = re.compile(r'"[^"]*<[A-Za-z/][^"]*"')  # a quoted name with a <word> in it
 BANNER = re.compile(r"^\s*//\s*-{8,}\s*$")
+TITLE = re.compile(r"^\s*//\s*-{2,}\s.*\s-{2,}\s*$")  # // ---- files ----
 LINE = re.compile(r"^(\s*)//(?!/)(.*)$")
 TRAILING = re.compile(r"^(.*\S.*?[;,{])(\s+)//(?!/)(.*)$")
 
 
 def doc(text):
-    return ANGLE.sub(r"\\<", text)
+    if re.match(r"^ {3,}(?!- )\S", text):
+        text = "  " + text  # four spaces past the prose's one: a code line
+    out, last = [], 0
+    for m in QUOTED.finditer(text):
+        out.append(ANGLE.sub(r"\\<", text[last:m.start()]))
+        out.append("`" + m.group(0) + "`")
+        last = m.end()
+    out.append(ANGLE.sub(r"\\<", text[last:]))
+    return "".join(out)
 
 
 def main():
@@ -38,6 +52,8 @@ def main():
             out.append("")
         elif LINE.match(line) and i > 0 and BANNER.match(lines[i - 1]):
             out.append(line)  # a section title between banners stays a plain comment
+        elif TITLE.match(line):
+            out.append(line)  # so does a one-line section title
         elif LINE.match(line):
             m = LINE.match(line)
             out.append(f"{m.group(1)}///{doc(m.group(2))}")
