@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "brevra/geometry/render.h"
-#include "brevra/platform/egl_pbuffer.h"
+#include "brevra/platform/pbuffer.h"
 #include "brevra/platform/headless.h"
 #include "brevra/platform/platform.h"
 #include "tools/bush_export.h"
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   fedisableexcept(FE_ALL_EXCEPT);
   if (!pf::Init(pf::Backend::Headless)) return 1;
   pf::headless::AnswerMessageBoxes(pf::IDOK);
-  pf::egl::Pbuffer surface;
+  pf::pbuffer::Pbuffer surface;
   if (!surface.create(1, 1) || !surface.makeCurrent()) return 1;
   brevra::SetGLRefractive();
   g_pictures = fogliame::LoadScenePictures("bench-export");

@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "brevra/geometry/render.h"
-#include "brevra/platform/egl_pbuffer.h"
+#include "brevra/platform/pbuffer.h"
 #include "brevra/platform/headless.h"
 #include "brevra/platform/platform.h"
 #include "tools/bush_export.h"
@@ -184,9 +184,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   pf::headless::AnswerMessageBoxes(pf::IDOK);
-  pf::egl::Pbuffer surface;
+  pf::pbuffer::Pbuffer surface;
   if (!surface.create(1, 1) || !surface.makeCurrent()) {
-    std::fprintf(stderr, "%s: no OpenGL context: %s\n", kTool, pf::egl::LastError().c_str());
+    std::fprintf(stderr, "%s: no OpenGL context: %s\n", kTool, pf::pbuffer::LastError().c_str());
     return 1;
   }
   brevra::SetGLRefractive();
