@@ -47,7 +47,9 @@ bool WriteAtomic(const std::string& path, const void* data, std::size_t size) {
   std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = mkstemp(temp.data());
   if (fd < 0) return Fail(path, std::strerror(errno));
-  fchmod(fd, 0644);
+#ifndef _WIN32
+  fchmod(fd, 0644);  // Windows files have no such bits
+#endif
   const auto* p = static_cast<const std::uint8_t*>(data);
   std::size_t left = size;
   while (left > 0) {
@@ -62,10 +64,17 @@ bool WriteAtomic(const std::string& path, const void* data, std::size_t size) {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
     return Fail(path, std::strerror(err));
+  }
+  // std::filesystem's rename replaces an existing file on Windows too (std::rename does not).
+  std::error_code renamed;
+  fs::rename(temp, path, renamed);
+  if (renamed) {
+    ::unlink(temp.c_str());
+    return Fail(path, renamed.message());
   }
   return true;
 }

@@ -5,7 +5,7 @@
 //
 // Limits: children are drawn with glDrawPixels in the window's current context, clipped to the
 // client area; painted pixels are opaque (no blending).
-#include <GL/gl.h>  // Required for: glDrawPixels and the state it saves
+#include "brevra/platform/gl_names.h"  // Required for: glDrawPixels, GL_BGRA
 
 #include <cstdio>
 #include <map>

@@ -1,0 +1,1 @@
+# Windows package: filled below.
