@@ -184,7 +184,8 @@ int main() {
     if (!WritePicture(stem + "N.BMP", b.inside, b.normal) ||
         !WritePicture(stem + "H.BMP", b.inside, b.hover) ||
         !WritePicture(stem + "P.BMP", b.inside, b.pressed)) {
-      std::fprintf(stderr, "image_buttons: cannot write the pictures in %s\n", dir.string().c_str());
+      std::fprintf(stderr, "image_buttons: cannot write the pictures in %s\n",
+                   dir.string().c_str());
       return EXIT_FAILURE;
     }
   }

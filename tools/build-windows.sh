@@ -27,3 +27,4 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" \
   -DBREVRA_WINDOWS_ARCH="$arch" -DCMAKE_BUILD_TYPE="${BREVRA_BUILD_TYPE:-Release}" \
   -DBREVRA_BUILD_BENCH=OFF "$@"
 cmake --build "$build" -j"${BREVRA_JOBS:-$(nproc)}"
+cmake --build "$build" --target windows-package

@@ -31,7 +31,8 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* rgba, int width, int height
   std::vector<std::uint8_t> out;
   if (!rgba || width <= 0 || height <= 0) return out;
   const int stride = width * 4;
-  const std::uint8_t* first = bottomUp ? rgba + static_cast<std::size_t>(height - 1) * stride : rgba;
+  const std::uint8_t* first =
+      bottomUp ? rgba + static_cast<std::size_t>(height - 1) * stride : rgba;
   if (stbi_write_png_to_func(AppendToVector, &out, width, height, 4, first,
                              bottomUp ? -stride : stride) == 0) {
     out.clear();

@@ -56,8 +56,8 @@ bool RegisterBufferClass() {
 HWND HiddenWindow(int width, int height) {
   if (!RegisterBufferClass()) return nullptr;
   HWND hwnd = CreateWindowExW(0, kClassName, L"", WS_POPUP, 0, 0, width > 0 ? width : 1,
-                              height > 0 ? height : 1, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+                              height > 0 ? height : 1, nullptr, nullptr, GetModuleHandleW(nullptr),
+                              nullptr);
   if (hwnd == nullptr) fail("no hidden window for an off-screen buffer");
   return hwnd;
 }

@@ -12,8 +12,7 @@
 
 namespace brevra::platform::win32 {
 
-std::vector<std::vector<std::uint8_t>> PixelFormatsNative(void* window,
-                                                          std::vector<int>* indices) {
+std::vector<std::vector<std::uint8_t>> PixelFormatsNative(void* window, std::vector<int>* indices) {
   std::vector<std::vector<std::uint8_t>> drivers, generic;
   std::vector<int> driverIndices, genericIndices;
   HDC dc = GetDC(static_cast<HWND>(window));
@@ -28,8 +27,8 @@ std::vector<std::vector<std::uint8_t>> PixelFormatsNative(void* window,
     }
     std::vector<std::uint8_t> bytes(sizeof pfd);
     std::memcpy(bytes.data(), &pfd, sizeof pfd);
-    const bool software = (pfd.dwFlags & PFD_GENERIC_FORMAT) != 0 &&
-                          (pfd.dwFlags & PFD_GENERIC_ACCELERATED) == 0;
+    const bool software =
+        (pfd.dwFlags & PFD_GENERIC_FORMAT) != 0 && (pfd.dwFlags & PFD_GENERIC_ACCELERATED) == 0;
     (software ? generic : drivers).push_back(std::move(bytes));
     (software ? genericIndices : driverIndices).push_back(i);
   }

@@ -124,9 +124,9 @@ void ReadFrame(Window* w) {
 }
 
 bool CreateNative(Window* w) {
-  void* window = win32::CreateWindowNative(w->self, w->style, w->exStyle, w->x, w->y,
-                                           std::max(1, w->width), std::max(1, w->height),
-                                           w->text.c_str());
+  void* window =
+      win32::CreateWindowNative(w->self, w->style, w->exStyle, w->x, w->y, std::max(1, w->width),
+                                std::max(1, w->height), w->text.c_str());
   if (window == nullptr) return false;
   auto* n = new Native;
   n->window = window;

@@ -11,8 +11,7 @@ namespace brevra::platform::win32 {
 
 std::int32_t MessageBoxNative(void* owner, const char* text, const char* caption,
                               std::uint32_t type) {
-  return MessageBoxW(static_cast<HWND>(owner), Widen(text).c_str(), Widen(caption).c_str(),
-                     type);
+  return MessageBoxW(static_cast<HWND>(owner), Widen(text).c_str(), Widen(caption).c_str(), type);
 }
 
 }  // namespace brevra::platform::win32

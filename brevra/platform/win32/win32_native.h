@@ -92,10 +92,9 @@ std::int32_t MessageBoxNative(void* owner, const char* text, const char* caption
 // ---- GL ----
 // The 40-byte descriptions of the window's pixel formats that can draw into a window with
 // OpenGL in RGBA (`indices` receives the system's index of each).
-std::vector<std::vector<std::uint8_t>> PixelFormatsNative(void* window,
-                                                          std::vector<int>* indices);
+std::vector<std::vector<std::uint8_t>> PixelFormatsNative(void* window, std::vector<int>* indices);
 bool SetPixelFormatNative(void* window, int index);
-void* CreateContextNative(void* window);  // not made current
+void* CreateContextNative(void* window);              // not made current
 bool MakeCurrentNative(void* window, void* context);  // (null, null): none current
 void DeleteContextNative(void* context);
 bool SwapBuffersNative(void* window);

@@ -1,7 +1,7 @@
 // Brevra platform layer (internal): the system's headers for the Win32 backend's native files.
 //
-// The build defines WINGDIAPI, APIENTRY and CALLBACK for every file, so that <GL/gl.h> does not pull in
-// <windows.h> where platform.h is seen; the native files take the system's own definitions.
+// The build defines WINGDIAPI, APIENTRY and CALLBACK for every file, so that <GL/gl.h> does not
+// pull in <windows.h> where platform.h is seen; the native files take the system's own definitions.
 #pragma once
 
 #undef WINGDIAPI

@@ -234,8 +234,8 @@ void* CreateWindowNative(std::uint32_t handle, std::uint32_t style, std::uint32_
   info->handle = handle;
   // Shown later, when the shared layer says so; never a child of another native window.
   const DWORD nativeStyle = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE | WS_CHILD);
-  HWND hwnd = CreateWindowExW(exStyle, kClassName, Widen(title).c_str(), nativeStyle, x, y,
-                              width, height, nullptr, nullptr, GetModuleHandleW(nullptr), info);
+  HWND hwnd = CreateWindowExW(exStyle, kClassName, Widen(title).c_str(), nativeStyle, x, y, width,
+                              height, nullptr, nullptr, GetModuleHandleW(nullptr), info);
   if (hwnd == nullptr) {
     delete info;
     return nullptr;
