@@ -10,7 +10,11 @@
 // block of the definition, so the shared library is made with GCC (the static one with either).
 #pragma once
 
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(_WIN32)
+// Windows has no symbol visibility: brevra.dll exports the library's symbols (see
+// brevra/CMakeLists.txt), its users import them through the import library.
+#define BREVRA_API
+#elif defined(__GNUC__) || defined(__clang__)
 #define BREVRA_API [[gnu::visibility("default")]]
 #else
 #define BREVRA_API

@@ -10,7 +10,7 @@ int main() {
   // Floating-point faults stay masked for the whole process: a division by zero gives an
   // infinity, never a trap.
   fedisableexcept(FE_ALL_EXCEPT);
-  if (!brevra::platform::Init(brevra::platform::Backend::Sdl)) {
+  if (!brevra::platform::Init(brevra::platform::Backend::Native)) {
     std::fprintf(stderr,
                  "fogliame: cannot open a window: no display is available "
                  "(start it in a graphical session, with DISPLAY set).\n");

@@ -29,7 +29,7 @@ void Clump() { brevra::AddVolumeFogliage(g_clump); }
 }  // namespace
 
 int main() {
-  if (!brevra::platform::Init(brevra::platform::Backend::Sdl)) {
+  if (!brevra::platform::Init(brevra::platform::Backend::Native)) {
     std::fprintf(stderr, "getting_started: no display\n");
     return 1;
   }

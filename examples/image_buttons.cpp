@@ -172,7 +172,7 @@ void DrawScene() {
 
 int main() {
   fedisableexcept(FE_ALL_EXCEPT);
-  if (!pf::Init(pf::Backend::Sdl)) {
+  if (!pf::Init(pf::Backend::Native)) {
     std::fprintf(stderr, "image_buttons: cannot open a window: no display is available.\n");
     return EXIT_FAILURE;
   }
@@ -184,7 +184,8 @@ int main() {
     if (!WritePicture(stem + "N.BMP", b.inside, b.normal) ||
         !WritePicture(stem + "H.BMP", b.inside, b.hover) ||
         !WritePicture(stem + "P.BMP", b.inside, b.pressed)) {
-      std::fprintf(stderr, "image_buttons: cannot write the pictures in %s\n", dir.c_str());
+      std::fprintf(stderr, "image_buttons: cannot write the pictures in %s\n",
+                   dir.string().c_str());
       return EXIT_FAILURE;
     }
   }

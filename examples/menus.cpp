@@ -121,7 +121,7 @@ std::int32_t OnCommand(pf::HWND /*window*/, std::int32_t /*message*/, std::int32
 
 int main() {
   fedisableexcept(FE_ALL_EXCEPT);
-  if (!pf::Init(pf::Backend::Sdl)) {
+  if (!pf::Init(pf::Backend::Native)) {
     std::fprintf(stderr, "menus: cannot open a window: no display is available.\n");
     return EXIT_FAILURE;
   }

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "brevra/platform/bitmap.h"
-#include "brevra/platform/egl_pbuffer.h"
+#include "brevra/platform/pbuffer.h"
 #include "brevra/platform/headless.h"
 #include "brevra/platform/platform.h"
 #include "brevra/textures/textures.h"
@@ -23,13 +23,13 @@
 namespace pf = brevra::platform;
 
 namespace {
-pf::egl::Pbuffer* g_surface = nullptr;
+pf::pbuffer::Pbuffer* g_surface = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FUZZ_CHECK(pf::Init(pf::Backend::Headless));
   pf::headless::AnswerMessageBoxes(pf::IDOK);
-  g_surface = new pf::egl::Pbuffer;
+  g_surface = new pf::pbuffer::Pbuffer;
   FUZZ_CHECK(g_surface->create(16, 16));
   FUZZ_CHECK(g_surface->makeCurrent());
   return 0;

@@ -309,7 +309,8 @@ int main(int argc, char** argv) {
   };
   for (const auto& file : files) {
     if (!WriteFile(dir / file.name, file.bytes)) {
-      std::fprintf(stderr, "make-demo-images: cannot write %s\n", (dir / file.name).c_str());
+      std::fprintf(stderr, "make-demo-images: cannot write %s\n",
+                   (dir / file.name).string().c_str());
       return 1;
     }
   }

@@ -6,6 +6,9 @@
 #                           machine has no npm)
 #   tools/setup.sh --demo   only what building and running the demo and its tools needs
 #   tools/setup.sh --list [--demo]   prints the package names of the set and installs nothing
+#   tools/setup.sh --windows         adds what the Windows build and its tests under Wine need
+#                                    (tools/build-windows.sh, tools/test-windows.sh); with
+#                                    BREVRA_WINDOWS=1 the full set includes it too
 #
 # The lists below are the only place the project names its packages; a test (package_lists)
 # checks that every package whose files the build and the tests use is in them or among their
@@ -17,14 +20,14 @@ demo_packages=(
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core      # real windows, dialogs, status-bar text
   libgl-dev libglu1-mesa-dev libegl-dev              # OpenGL, GLU, EGL
   libgl1-mesa-dri libegl-mesa0                       # Mesa's drivers (llvmpipe without a GPU)
-  libpng-dev                                         # PNG output of the tools
+  libstb-dev                                         # PNG output of the tools (stb)
   nlohmann-json3-dev                                 # plant preset files (JSON)
 )
 
 test_packages=(
   git                                                # the source tree as a clone has it
   libx11-dev                                         # the e2e helpers talk to X directly
-  libstb-dev                                         # comparison decoder of the benchmarks
+  libpng-dev                                         # PNG reading of the export tests
   googletest libgtest-dev libbenchmark-dev           # tests and benchmarks
   clang-format                                       # the format check
   clang libclang-rt-14-dev valgrind                  # fuzz targets, sanitizers, memcheck
@@ -36,16 +39,28 @@ test_packages=(
   python3
 )
 
+# ---- Windows (begin): cross-compilers, Wine (32- and 64-bit, Mesa's drivers for both), zip ----
+windows_packages=(
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix # the -posix compilers (GoogleTest)
+  wine wine64 wine32:i386                            # runs the Windows programs
+  libgl1-mesa-dri:i386 libglx-mesa0:i386             # OpenGL in 32-bit programs under Wine
+  libstb-dev nlohmann-json3-dev googletest           # header-only libraries, GoogleTest's source
+  xvfb xdotool x11-utils imagemagick python3 zip unzip
+)
+# ---- Windows (end) ----
+
 # The Khronos glTF Validator for the export tests, pinned, in the ignored folder .tools/ of the
 # source tree.
 gltf_validator_version=2.0.0-dev.3.10
 
 set_name=all
 list_only=0
+windows="${BREVRA_WINDOWS:-0}"
 for arg in "$@"; do
   case "$arg" in
     --demo) set_name=demo ;;
     --list) list_only=1 ;;
+    --windows) windows=1 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "setup.sh: unknown option $arg (see -h)" >&2; exit 2 ;;
   esac
@@ -59,6 +74,8 @@ if [ "$set_name" = all ]; then
   packages+=(nodejs)
   if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 fi
+
+if [ "$windows" = 1 ]; then packages+=("${windows_packages[@]}"); fi
 
 if [ "$list_only" = 1 ]; then
   printf '%s\n' "${packages[@]}"
@@ -75,6 +92,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  # ---- Windows (begin): 32-bit Wine needs the i386 architecture before the update ----
+  if [ "$windows" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  # ---- Windows (end) ----
   $SUDO apt-get update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi

@@ -4,8 +4,9 @@
 // native events into calls of the shared input path (state.h). It keeps no window state of its
 // own beyond its native handles. Entries marked optional may be null; the shared code checks.
 //
-// Two backends are always built: sdl_backend.cpp (real windows through SDL2) and
-// headless_backend.cpp (EGL pbuffers, scripted input).
+// Each backend lives in a folder of its own: sdl/ (real windows through SDL2, Linux), win32/
+// (the system's own windows, Windows) and headless/ (off-screen buffers, scripted input, built
+// everywhere). backends.cpp is the table: the one place that names them all.
 #pragma once
 
 #include <cstdint>
@@ -61,8 +62,8 @@ struct BackendOps {
   bool (*swapBuffers)(Window* w);
 };
 
-const BackendOps& SdlBackend();
-const BackendOps& HeadlessBackend();
+// The table: the backend of that kind, or null when it is not built on this system.
+const BackendOps* BackendFor(Backend kind);
 
 // Helper for backends: a pixel-format record with the usual fields filled.
 PIXELFORMATDESCRIPTOR MakePixelFormat(int colour, int alpha, int depth, int stencil, int accum,

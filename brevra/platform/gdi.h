@@ -253,8 +253,9 @@ void CompositeChildren(Window* top);
 // ---- drawing helpers of the composition (colours 0xAARRGGBB in surfaces, 0xRRGGBB for text) ----
 void FillSurface(Surface& s, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                  std::uint32_t colour);
-// Blends UTF-8 text (DejaVu Sans 12) onto the surface, clipped to [x, right), centred between
-// rows y0 and y1. Without the font nothing is drawn.
+// Blends UTF-8 text (the system font: DejaVu Sans 12 on Linux, Tahoma 8 on Windows) onto the
+// surface, clipped to [x, right), centred between rows y0 and y1. Without the font nothing is
+// drawn.
 void DrawSurfaceText(Surface& s, const std::string& utf8, std::int32_t x, std::int32_t right,
                      std::int32_t y0, std::int32_t y1, std::uint32_t rgb);
 std::int32_t SurfaceTextWidth(const std::string& utf8);

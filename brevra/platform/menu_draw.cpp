@@ -6,7 +6,7 @@
 //
 // A picture is painted again only when what it shows changes, so a frame with a bar costs one
 // small glDrawPixels. Without the font file items show no text.
-#include <GL/gl.h>  // Required for: glReadPixels, glDrawPixels
+#include "brevra/platform/gl_names.h"  // Required for: glDrawPixels, GL_BGRA
 
 #include <map>
 #include <string>

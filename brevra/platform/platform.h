@@ -8,9 +8,12 @@
 // crashes.
 //
 // The shared code (windows, queue, input routing) lives once; a backend only provides native
-// windows, GL surfaces, native events and dialogs. Two backends are always built:
-//   Backend::Sdl       real windows through SDL2
-//   Backend::Headless  no display: real OpenGL through EGL pbuffers, scripted input (headless.h)
+// windows, GL surfaces, native events and dialogs. The backends:
+//   Backend::Sdl       real windows through SDL2 (Linux)
+//   Backend::Win32     real windows through the system's own window services (Windows)
+//   Backend::Headless  no display: real OpenGL on off-screen buffers, scripted input
+//                      (headless.h); built everywhere
+// Backend::Native names the system's real windows: Win32 on Windows, Sdl elsewhere.
 //
 // Limits: one GUI thread; nothing here is synchronised.
 #pragma once
@@ -331,18 +334,28 @@ inline constexpr std::uint8_t PFD_MAIN_PLANE = 0;
 // ---------------------------------------------------------------------------------------------
 // Backends
 // ---------------------------------------------------------------------------------------------
-enum class Backend { Sdl, Headless };
+enum class Backend {
+  Sdl,
+  Headless,
+  Win32,
+#ifdef _WIN32
+  Native = Win32,
+#else
+  Native = Sdl,
+#endif
+};
 
 // Starts the platform with the given backend. Called once before any other call; a second call
-// with the other backend first shuts the current one down (all windows die). Returns false (and
-// leaves no backend) when the backend cannot start, e.g. Sdl without a display.
+// with another backend first shuts the current one down (all windows die). Returns false (and
+// leaves no backend) when the backend cannot start, e.g. Sdl without a display, or is not built
+// on this system (Sdl on Windows, Win32 elsewhere).
 bool Init(Backend backend);
 // Destroys every window and context and stops the backend. Safe to call twice.
 void Shutdown();
 // True once Init succeeded and until Shutdown.
 bool IsInitialized();
 Backend CurrentBackend();
-// Starts the platform on demand: the first platform call made without Init starts the Sdl
+// Starts the platform on demand: the first platform call made without Init starts the Native
 // backend (what a program that just opens a window expects).
 bool EnsureInitialized();
 

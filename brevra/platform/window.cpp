@@ -1,6 +1,6 @@
 // Brevra platform layer: start-up, window classes and the window tree.
 //
-// The tree is kept here once for both backends; a backend only mirrors top-level windows as
+// The tree is kept here once for every backend; a backend only mirrors top-level windows as
 // native windows. Limits: no owned-window z-order beyond creation order, no non-client
 // messages (the menu bar is drawn and run by the platform, menu.cpp).
 #include <algorithm>   // Required for: std::find, std::remove
@@ -148,9 +148,10 @@ bool Init(Backend backend) {
     if (s.kind == backend) return true;
     Shutdown();
   }
-  const BackendOps& ops = backend == Backend::Sdl ? SdlBackend() : HeadlessBackend();
-  if (!ops.init()) return false;
-  s.backend = &ops;
+  const BackendOps* ops = BackendFor(backend);
+  if (ops == nullptr) return false;  // not built on this system
+  if (!ops->init()) return false;
+  s.backend = ops;
   s.kind = backend;
   return true;
 }
@@ -183,7 +184,7 @@ bool EnsureInitialized() {
   if (s.backend != nullptr) return true;
   if (s.autoInitTried) return false;  // tried once and failed: do not retry on every call
   s.autoInitTried = true;
-  return Init(Backend::Sdl);
+  return Init(Backend::Native);
 }
 
 HINSTANCE GetModuleHandle(const char* /*moduleName*/) { return 0x00010000u; }

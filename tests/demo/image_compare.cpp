@@ -1,31 +1,37 @@
 // PNG input and output and the tolerant comparison (see image_compare.h).
 #include "tests/demo/image_compare.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#define STBI_ONLY_PNG
+#define STB_IMAGE_STATIC  // private to this file (the benchmarks have their own copy)
+#define STB_IMAGE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_image.h>  // Required for: stbi_load (the same decoder on every system)
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include "tools/png_write.h"
+
 namespace brevra::test {
 
 bool ReadPngFile(const std::string& path, Image& image, std::string* error) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
-    if (error) *error = path + ": " + png.message;
+  int width = 0, height = 0, channels = 0;
+  stbi_uc* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
+  if (pixels == nullptr) {
+    if (error) *error = path + ": " + stbi_failure_reason();
     return false;
   }
-  png.format = PNG_FORMAT_RGBA;
-  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
-    if (error) *error = path + ": " + png.message;
-    png_image_free(&png);
-    return false;
-  }
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.rgba = std::move(pixels);
+  image.width = width;
+  image.height = height;
+  image.rgba.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
+  stbi_image_free(pixels);
   return true;
 }
 
@@ -34,16 +40,7 @@ bool WritePngFile(const std::string& path, const Image& image) {
       image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
     return false;
   }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgba.data(), 0, nullptr)) {
-    std::remove(path.c_str());
-    return false;
-  }
-  return true;
+  return tools::WritePngRGBA(path, image.rgba.data(), image.width, image.height, false);
 }
 
 Image FromGLPixels(const std::vector<std::uint8_t>& rgba, int width, int height) {

@@ -1,4 +1,5 @@
-// Test support for the demo's pictures: PNG files in and out (libpng's simplified API) and a
+// Test support for the demo's pictures: PNG files in and out (stb_image and
+// the programs' PNG writer) and a
 // tolerant pixel comparison with a difference image, for golden frames and screenshots.
 #pragma once
 

@@ -32,7 +32,8 @@ SYSTEM_DIRS = ("/usr/", "/lib", "/bin/", "/sbin/", "/etc/", "/opt/")
 def setup_lists(src):
     out = subprocess.run([os.path.join(src, "tools", "setup.sh"), "--list"], check=True,
                          capture_output=True, text=True).stdout
-    return set(out.split())
+    # A name may carry an architecture (wine32:i386); the installed packages are by bare name.
+    return set(name.split(":")[0] for name in out.split())
 
 
 def installed_packages():

@@ -1,11 +1,12 @@
-// Brevra platform layer: off-screen OpenGL through EGL pbuffers. See offscreen.h.
-#include "brevra/platform/egl_pbuffer.h"
+// Brevra platform layer: off-screen OpenGL on the system's pixel buffers (pbuffer.h). See
+// offscreen.h.
+#include "brevra/platform/pbuffer.h"
 #include "brevra/platform/offscreen.h"
 
 namespace brevra::platform::detail {
 namespace {
 
-class EglSurface final : public OffscreenSurface {
+class BufferSurface final : public OffscreenSurface {
  public:
   bool create(int width, int height) { return pbuffer_.create(width, height); }
   bool makeCurrent() override { return pbuffer_.makeCurrent(); }
@@ -13,23 +14,23 @@ class EglSurface final : public OffscreenSurface {
   int height() const override { return pbuffer_.height(); }
 
  private:
-  egl::Pbuffer pbuffer_;
+  pbuffer::Pbuffer pbuffer_;
 };
 
 }  // namespace
 
 std::unique_ptr<OffscreenSurface> CreateOffscreenSurface(int width, int height,
                                                          std::string* error) {
-  auto surface = std::make_unique<EglSurface>();
+  auto surface = std::make_unique<BufferSurface>();
   if (!surface->create(width, height)) {
-    if (error != nullptr) *error = egl::LastError();
+    if (error != nullptr) *error = pbuffer::LastError();
     return nullptr;
   }
   return surface;
 }
 
-void ReleaseOffscreenCurrent() { egl::ReleaseCurrent(); }
+void ReleaseOffscreenCurrent() { pbuffer::ReleaseCurrent(); }
 
-std::string OffscreenError() { return egl::LastError(); }
+std::string OffscreenError() { return pbuffer::LastError(); }
 
 }  // namespace brevra::platform::detail

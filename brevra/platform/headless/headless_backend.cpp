@@ -4,8 +4,8 @@
 // with a fixed frame (3 pixels left, right and bottom, 19 on top for the caption; with a sizing
 // border 4 and 23; a sizing border alone 4 all round; other pop-ups none), a clock
 // that only moves when told, message boxes answered by a responder, and real OpenGL: each
-// top-level window has an EGL pbuffer of its client size, recreated when that size changes.
-// Swapping a pbuffer finishes the drawing and counts; the pixels stay readable.
+// top-level window has a pixel buffer (pbuffer.h) of its client size, recreated when that size
+// changes. Swapping a pbuffer finishes the drawing and counts; the pixels stay readable.
 //
 // Limits: pbuffers are single-buffered (the "back" buffer is the only one); no cursor images.
 #include <GL/gl.h>  // Required for: glFinish (the swap)
@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "brevra/platform/backend.h"
-#include "brevra/platform/egl_pbuffer.h"
+#include "brevra/platform/pbuffer.h"
 #include "brevra/platform/headless.h"
 #include "brevra/platform/menu.h"
 #include "brevra/platform/state.h"
@@ -34,8 +34,8 @@ RECT FrameFor(UINT style) {
 }
 
 struct Surface {
-  egl::Pbuffer pbuffer;
-  egl::Config config;
+  pbuffer::Pbuffer pbuffer;
+  pbuffer::Config config;
 };
 
 struct HeadlessState {
@@ -59,7 +59,7 @@ Surface* SurfaceOf(Window* w) { return static_cast<Surface*>(w->native); }
 
 void MakeSurface(Window* w) {
   Surface* s = SurfaceOf(w);
-  // No EGL (no driver) leaves the window without GL; everything else still works.
+  // No GL (no driver) leaves the window without GL; everything else still works.
   s->pbuffer.create(w->clientWidth(), w->surfaceHeight(), s->config, false);
   if (H().currentWindow == w->self && H().currentContext != nullptr) {
     s->pbuffer.makeCurrent(H().currentContext);
@@ -70,7 +70,7 @@ void MakeSurface(Window* w) {
 bool Init() { return true; }
 
 void ShutdownHeadless() {
-  egl::ReleaseCurrent();
+  pbuffer::ReleaseCurrent();
   HeadlessState& h = H();
   h = HeadlessState{};
 }
@@ -93,7 +93,7 @@ bool CreateNative(Window* w) {
 
 void DestroyNative(Window* w) {
   if (H().currentWindow == w->self) {
-    egl::ReleaseCurrent();
+    pbuffer::ReleaseCurrent();
     H().currentWindow = 0;
     H().currentContext = nullptr;
   }
@@ -155,12 +155,12 @@ std::vector<PIXELFORMATDESCRIPTOR> Formats(Window* /*w*/) {
   static bool made = false;
   if (!made) {
     made = true;
-    if (egl::Display() != nullptr) {
+    if (pbuffer::Display() != nullptr) {
       // What the driver gives for a few typical requests, deepest first, without repeats.
-      const egl::Config wants[] = {{32, 8, 8}, {24, 8, 8}, {24, 0, 8}, {16, 0, 8}, {0, 0, 8}};
+      const pbuffer::Config wants[] = {{32, 8, 8}, {24, 8, 8}, {24, 0, 8}, {16, 0, 8}, {0, 0, 8}};
       std::vector<std::tuple<int, int, int>> seen;
-      for (const egl::Config& want : wants) {
-        const egl::Config got = egl::ClosestConfig(want);
+      for (const pbuffer::Config& want : wants) {
+        const pbuffer::Config got = pbuffer::ClosestConfig(want);
         const auto key = std::make_tuple(got.depthBits, got.stencilBits, got.alphaBits);
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
         seen.push_back(key);
@@ -175,20 +175,20 @@ std::vector<PIXELFORMATDESCRIPTOR> Formats(Window* /*w*/) {
 void SetFormat(Window* w, const PIXELFORMATDESCRIPTOR& pfd) {
   Surface* s = SurfaceOf(w);
   if (s == nullptr) return;
-  s->config = egl::Config{pfd.cDepthBits, pfd.cStencilBits, pfd.cAlphaBits};
+  s->config = pbuffer::Config{pfd.cDepthBits, pfd.cStencilBits, pfd.cAlphaBits};
   MakeSurface(w);
 }
 
 void* CreateContext(Window* w) {
   Surface* s = SurfaceOf(w);
   if (s == nullptr || !s->pbuffer.valid()) return nullptr;
-  return egl::CreateContext(s->pbuffer.config());
+  return pbuffer::CreateContext(s->pbuffer.config());
 }
 
 bool MakeCurrent(Window* w, void* context) {
   HeadlessState& h = H();
   if (w == nullptr || context == nullptr) {
-    egl::ReleaseCurrent();
+    pbuffer::ReleaseCurrent();
     h.currentWindow = 0;
     h.currentContext = nullptr;
     return true;
@@ -205,7 +205,7 @@ void DeleteContext(void* context) {
     H().currentWindow = 0;
     H().currentContext = nullptr;
   }
-  egl::DestroyContext(context);
+  pbuffer::DestroyContext(context);
 }
 
 bool Swap(Window* w) {
@@ -249,7 +249,10 @@ const BackendOps kHeadless = {
 
 }  // namespace
 
-const BackendOps& detail::HeadlessBackend() { return kHeadless; }
+namespace detail {
+// Named in the backend table (backends.cpp).
+const BackendOps& HeadlessBackend() { return kHeadless; }
+}  // namespace detail
 
 // =============================================================================================
 // Controls

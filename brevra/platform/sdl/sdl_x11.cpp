@@ -3,7 +3,7 @@
 // Limits: Xlib only (no XCB); the frame request waits at most kFrameWaitMs for the window
 // manager's answer, and only for a manager that lists the request as supported; the error
 // handlers are process-wide, as Xlib's are.
-#include "brevra/platform/sdl_x11.h"
+#include "brevra/platform/sdl/sdl_x11.h"
 
 #include <SDL.h>        // Required for: video driver, ticks, delays
 #include <SDL_syswm.h>  // Required for: SDL_GetWindowWMInfo (X display and window)

@@ -1,18 +1,20 @@
-// Brevra platform layer: desktop OpenGL on an EGL pbuffer (no display needed).
+// Brevra platform layer: desktop OpenGL on an off-screen pixel buffer of a fixed size.
 //
-// Used by the headless backend for its windows' surfaces, and directly by programs that only
-// need a current GL context (tests of the GL modules, the snapshot tool). On Mesa this is
-// llvmpipe through the surfaceless platform; a compatibility-profile context, so the whole
-// fixed-function pipeline is there.
+// Used by the headless backend for its windows' surfaces, and by the off-screen contexts of
+// offscreen.h (tests of the GL modules, the tools). Two implementations, one per system:
+//   headless/pbuffer_egl.cpp  an EGL pbuffer (Mesa's llvmpipe through the surfaceless platform;
+//                             no display needed)
+//   win32/pbuffer_wgl.cpp     a hidden window of the buffer's size with a WGL pixel format
+// Either way a compatibility-profile context, so the whole fixed-function pipeline is there.
 //
-// Limits: one display for the process; surfaces are single-buffered pbuffers, so "swapping"
-// one only flushes (glFinish) and the rendered pixels stay readable with glReadPixels.
+// Limits: one display for the process; nothing is ever shown, so "swapping" a buffer only
+// flushes (glFinish) and the rendered pixels stay readable with glReadPixels.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace brevra::platform::egl {
+namespace brevra::platform::pbuffer {
 
 struct Config {
   int depthBits = 24;
@@ -51,7 +53,7 @@ class Pbuffer {
   int height_ = 0;
 };
 
-// The process's EGL display (initialised on first use; null if EGL is unusable).
+// The process's GL display (initialised on first use; null if there is no usable GL).
 void* Display();
 // A context that can be made current on any pbuffer created with the same config.
 void* CreateContext(void* config, void* shareWith = nullptr);
@@ -63,4 +65,4 @@ Config ClosestConfig(const Config& wanted);
 // Text of the last failure.
 const std::string& LastError();
 
-}  // namespace brevra::platform::egl
+}  // namespace brevra::platform::pbuffer

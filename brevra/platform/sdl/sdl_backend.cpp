@@ -21,7 +21,7 @@
 #include "brevra/platform/backend.h"
 #include "brevra/platform/gdi.h"
 #include "brevra/platform/icon_image.h"
-#include "brevra/platform/sdl_x11.h"
+#include "brevra/platform/sdl/sdl_x11.h"
 #include "brevra/platform/menu.h"
 #include "brevra/platform/state.h"
 
@@ -650,6 +650,9 @@ const BackendOps kSdl = {
 
 }  // namespace
 
-const BackendOps& detail::SdlBackend() { return kSdl; }
+namespace detail {
+// Named in the backend table (backends.cpp).
+const BackendOps& SdlBackend() { return kSdl; }
+}  // namespace detail
 
 }  // namespace brevra::platform

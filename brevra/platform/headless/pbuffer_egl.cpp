@@ -1,5 +1,5 @@
-// Brevra platform layer: desktop OpenGL on EGL pbuffers. See egl_pbuffer.h.
-#include "brevra/platform/egl_pbuffer.h"
+// Brevra platform layer: desktop OpenGL on EGL pbuffers. See pbuffer.h.
+#include "brevra/platform/pbuffer.h"
 
 #include <EGL/egl.h>     // Required for: the EGL entry points
 #include <EGL/eglext.h>  // Required for: EGL_PLATFORM_SURFACELESS_MESA
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace brevra::platform::egl {
+namespace brevra::platform::pbuffer {
 namespace {
 
 EGLDisplay g_display = EGL_NO_DISPLAY;
@@ -216,4 +216,4 @@ bool Pbuffer::makeCurrent(void* context) const {
   return true;
 }
 
-}  // namespace brevra::platform::egl
+}  // namespace brevra::platform::pbuffer
