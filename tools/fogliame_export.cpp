@@ -13,14 +13,11 @@
 //
 // Exit codes: 0 written; 1 an output could not be written (no partial file is left); 2 a bad
 // command line or preset file (nothing is written).
-#include <signal.h>    // Required for: the workers' stop request
-#include <sys/wait.h>  // Required for: waitpid
-#include <unistd.h>    // Required for: fork, pipe, isatty
+#include <unistd.h>  // Required for: isatty
 
 #include <GL/gl.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cfenv>  // Required for: fedisableexcept
 #include <chrono>
 #include <cstdint>
@@ -40,6 +37,7 @@
 #include "brevra/plants/plant.h"
 #include "demo/scene.h"
 #include "tools/plant_tool.h"
+#include "tools/workers.h"
 
 namespace {
 
@@ -255,11 +253,8 @@ bool WritePlant(const Job& job, std::uint32_t seed, Written& written) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Batches: worker processes, a progress bar
+// Batches: a progress bar
 // ---------------------------------------------------------------------------------------------
-volatile sig_atomic_t g_stop = 0;
-void OnStop(int) { g_stop = 1; }
-
 void Progress(std::uint32_t done, std::uint32_t total, double elapsed) {
   constexpr int kWidth = 30;
   const int filled = static_cast<int>(std::uint64_t{done} * kWidth / total);
@@ -273,94 +268,13 @@ void Progress(std::uint32_t done, std::uint32_t total, double elapsed) {
   std::fflush(stderr);
 }
 
-// Writes plants 0 .. total-1 (seed + k) with `jobs` workers; false when one failed. A worker
-// that fails names its plant and the others stop after the file they are writing.
-bool RunBatch(const Job& job, std::uint32_t total, std::uint32_t jobs, bool bar, Written& all) {
-  const std::uint32_t seed = job.options->plant.seed;
-  const auto start = std::chrono::steady_clock::now();
-  auto elapsed = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  if (jobs <= 1) {
-    for (std::uint32_t k = 0; k < total; ++k) {
-      if (!WritePlant(job, seed + k, all)) {
-        if (bar) std::fputc('\n', stderr);
-        return false;
-      }
-      if (bar) Progress(k + 1, total, elapsed());
-    }
-    return true;
-  }
-  // Each worker takes every jobs-th plant and reports each one done on the pipe: one byte, then
-  // its triangles and bytes.
-  int report[2];
-  if (::pipe(report) != 0) {
-    std::fprintf(stderr, "%s: cannot start workers: %s\n", kTool, std::strerror(errno));
-    return false;
-  }
-  std::vector<pid_t> workers;
-  for (std::uint32_t w = 0; w < jobs; ++w) {
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-      std::fprintf(stderr, "%s: cannot start workers: %s\n", kTool, std::strerror(errno));
-      break;
-    }
-    if (pid == 0) {
-      ::close(report[0]);
-      std::signal(SIGTERM, OnStop);
-      for (std::uint32_t k = w; k < total && !g_stop; k += jobs) {
-        Written one;
-        if (!WritePlant(job, seed + k, one)) ::_exit(1);
-        const std::uint64_t message[2] = {one.triangles, one.bytes};
-        if (::write(report[1], message, sizeof message) != sizeof message) ::_exit(1);
-      }
-      ::_exit(0);
-    }
-    workers.push_back(pid);
-  }
-  ::close(report[1]);
-  bool failed = workers.size() < jobs;
-  if (failed) {
-    for (pid_t pid : workers) ::kill(pid, SIGTERM);
-  }
-  std::uint32_t done = 0;
-  std::uint64_t message[2];
-  std::size_t got = 0;
-  for (;;) {
-    const ssize_t n =
-        ::read(report[0], reinterpret_cast<char*>(message) + got, sizeof message - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-    if (got < sizeof message) continue;
-    got = 0;
-    all.triangles += message[0];
-    all.bytes += message[1];
-    if (bar) Progress(++done, total, elapsed());
-    // A worker that ended badly stops the others (each after its current file).
-    int status = 0;
-    for (pid_t& pid : workers) {
-      if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -pid;
-        if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0) && !failed) {
-          failed = true;
-          for (pid_t other : workers) {
-            if (other > 0) ::kill(other, SIGTERM);
-          }
-        }
-      }
-    }
-  }
-  ::close(report[0]);
-  for (pid_t pid : workers) {
-    if (pid <= 0) continue;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failed = true;
-  }
-  if (bar && done < total) std::fputc('\n', stderr);
-  return !failed;
+// Each plant as a task of the batch: what it wrote, reported as (triangles, bytes).
+bool PlantTask(const Job& job, std::uint32_t k, fogliame::TaskReport& report) {
+  Written one;
+  if (!WritePlant(job, job.options->plant.seed + k, one)) return false;
+  report.a = one.triangles;
+  report.b = one.bytes;
+  return true;
 }
 
 std::string Size(std::uintmax_t bytes) {
@@ -376,6 +290,7 @@ std::string Size(std::uintmax_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto share = fogliame::WorkerShare(argc, argv);  // a worker of a batch, started again
   Options o;
   if (!ParseOptions(argc, argv, o)) return 2;
   if (o.help) {
@@ -441,9 +356,26 @@ int main(int argc, char** argv) {
   const std::uint32_t files = o.count > 0 ? o.count : 1;
   std::uint32_t jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
   jobs = std::min(jobs, files);
+  const auto task = [&job](std::uint32_t k, fogliame::TaskReport& report) {
+    return PlantTask(job, k, report);
+  };
+  if (share) return fogliame::RunWorkerShare(*share, files, task);
   const bool bar = o.count > 0 && isatty(STDERR_FILENO) == 1 && !o.quiet;
   Written written;
-  if (!RunBatch(job, files, jobs, bar, written)) return 1;
+  std::uint32_t done = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok =
+      fogliame::RunTasks(argc, argv, files, jobs, task, [&](const fogliame::TaskReport& report) {
+        written.triangles += report.a;
+        written.bytes += report.b;
+        ++done;
+        if (bar) {
+          Progress(done, files,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+      });
+  if (bar && done < files) std::fputc('\n', stderr);
+  if (!ok) return 1;
 
   if (!o.quiet && isatty(STDOUT_FILENO) == 1) {
     if (o.count == 0) {
