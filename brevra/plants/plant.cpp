@@ -123,16 +123,19 @@ std::vector<PlantPreset> MakePresets() {
     PlantDescription p;
     p.Sides = 10;
     p.Depth = 3;
-    p.Height = 1.3f;
-    p.BranchScale = 0.74f;
-    p.TiltBase = 8;
-    p.TiltRange = 8;
-    p.SpreadRange = 20;
-    p.Tufts = 7;
-    p.TuftSize = 0.2f;
-    p.Volume = 0.4f;
+    p.Height = 0.9f;
+    p.BranchScale = 0.72f;
+    p.TiltBase = 10;
+    p.TiltRange = 6;
+    p.SpreadRange = 15;
+    p.Tufts = 8;
+    p.TuftSize = 0.18f;
+    p.Volume = 0.35f;
+    p.Stretch[0] = 0.6f;
     p.Stretch[1] = 1.0f;
-    presets.push_back(Preset("cypress", "tall and narrow, branches close to the trunk", p));
+    p.Stretch[2] = 0.6f;
+    p.Scale = 4.5f;
+    presets.push_back(Preset("topiary", "a round crown on a tall bare stem", p));
   }
   {
     PlantDescription p;
