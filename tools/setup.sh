@@ -20,13 +20,13 @@ demo_packages=(
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core      # real windows, dialogs, status-bar text
   libgl-dev libglu1-mesa-dev libegl-dev              # OpenGL, GLU, EGL
   libgl1-mesa-dri libegl-mesa0                       # Mesa's drivers (llvmpipe without a GPU)
-  libstb-dev                                         # PNG output of the tools (stb)
   nlohmann-json3-dev                                 # plant preset files (JSON)
 )
 
 test_packages=(
   git                                                # the source tree as a clone has it
   libx11-dev                                         # the e2e helpers talk to X directly
+  libstb-dev                                         # PNG reading of the image comparisons
   libpng-dev                                         # PNG reading of the export tests
   googletest libgtest-dev libbenchmark-dev           # tests and benchmarks
   clang-format                                       # the format check
