@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "brevra/geometry/gl_stream.h"
+#include "brevra/mesh/capture_hook.h"
 #include "brevra/mesh/mesh.h"
 
 namespace brevra {
@@ -124,6 +125,7 @@ struct Corner {
   Vec3 pos;
   Vec3 normal;  // transformed, not yet unit; zero stays zero
   std::array<float, 2> tex;
+  std::array<float, 3> wind;  // from the replay's wind hook (zero without one)
 };
 
 constexpr int kMaxNesting = 64;  // GL's smallest allowed list nesting limit
@@ -134,18 +136,25 @@ static_assert(sizeof(MeshVertex) == 32);
 
 class VertexTable {
  public:
-  // The index of `v` in `vertices`, appended there first when it is new.
-  std::uint32_t Index(const MeshVertex& v, std::vector<MeshVertex>& vertices) {
+  // The index of `v` (with its three wind values in `windOf`, when the part carries them) in
+  // `vertices`, appended there first when it is new.
+  std::uint32_t Index(const MeshVertex& v, const float* wind, std::vector<MeshVertex>& vertices,
+                      std::vector<float>* windOf) {
     if (slots_.empty() || (vertices.size() + 1) * 2 > slots_.size()) Grow(vertices);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = Hash(v) & mask;; i = (i + 1) & mask) {
       const std::uint32_t slot = slots_[i];
       if (slot == 0) {
         vertices.push_back(v);
+        if (windOf != nullptr) windOf->insert(windOf->end(), wind, wind + 3);
         slots_[i] = static_cast<std::uint32_t>(vertices.size());
         return slots_[i] - 1;
       }
-      if (std::memcmp(&vertices[slot - 1], &v, sizeof v) == 0) return slot - 1;
+      if (std::memcmp(&vertices[slot - 1], &v, sizeof v) == 0 &&
+          (windOf == nullptr ||
+           std::memcmp(windOf->data() + std::size_t{slot - 1} * 3, wind, 3 * sizeof(float)) == 0)) {
+        return slot - 1;
+      }
     }
   }
 
@@ -182,7 +191,8 @@ class VertexTable {
 
 class Replay {
  public:
-  Replay(Mesh& out, const MeshMatrix& m) : out_(out) {
+  Replay(Mesh& out, const MeshMatrix& m, detail::ReplayWind wind = nullptr, void* user = nullptr)
+      : out_(out), wind_(wind), windUser_(user) {
     for (int i = 0; i < 16; ++i) matrix_[i] = m[i];
     if (g_recordedOnly) {
       RecordedState();
@@ -204,11 +214,25 @@ class Replay {
       complete = false;
       return;
     }
+    if (wind_ != nullptr) {
+      MeshMatrix m;
+      for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(matrix_[i]);
+      listPath_.push_back(list);
+      listMatrices_.push_back(m);
+    }
     Run(it->second, depth + 1);
+    if (wind_ != nullptr) {
+      listPath_.pop_back();
+      listMatrices_.pop_back();
+    }
   }
 
  private:
   Mesh& out_;
+  detail::ReplayWind wind_;
+  void* windUser_;
+  std::vector<std::uint32_t> listPath_;  // with a wind hook: the lists being replayed
+  std::vector<MeshMatrix> listMatrices_;
   Mat matrix_{};
   std::array<double, 9> normal_{};
   bool normalReady_ = false;
@@ -383,7 +407,13 @@ class Replay {
     const double nx = s_.normal[0], ny = s_.normal[1], nz = s_.normal[2];
     const Vec3 n = {k[0] * nx + k[1] * ny + k[2] * nz, k[3] * nx + k[4] * ny + k[5] * nz,
                     k[6] * nx + k[7] * ny + k[8] * nz};
-    corners_.push_back({pos, n, s_.tex});
+    std::array<float, 3> wind{0, 0, 0};
+    if (wind_ != nullptr) {
+      const detail::ReplayVertex info{
+          listPath_.data(), listMatrices_.data(), listPath_.size(), {v[0], v[1], v[2]}};
+      wind_(info, wind.data(), windUser_);
+    }
+    corners_.push_back({pos, n, s_.tex, wind});
   }
 
   // A corner made ready once for the triangles that share it: its position as floats (before
@@ -395,6 +425,7 @@ class Replay {
     MeshVertex vertex;
     bool ownNormal;
     std::uint32_t index;
+    const float* wind;
   };
   static constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
   static constexpr std::size_t kNoPart = ~std::size_t{0};
@@ -416,6 +447,7 @@ class Replay {
       p.pos[1] = static_cast<float>(c.pos.y);
       p.pos[2] = static_cast<float>(c.pos.z);
       p.index = kNoIndex;
+      p.wind = c.wind.data();
       const double len = Length(c.normal);
       p.ownNormal = len > 1e-12;
       MeshVertex& v = p.vertex;
@@ -489,9 +521,10 @@ class Replay {
     return out_.Parts.size() - 1;
   }
 
-  std::uint32_t Index(std::size_t p, const MeshVertex& v) {
+  std::uint32_t Index(std::size_t p, const MeshVertex& v, const float* wind) {
     if (lookup_.size() < out_.Parts.size()) lookup_.resize(out_.Parts.size());
-    return lookup_[p].Index(v, out_.Parts[p].Vertices);
+    MeshPart& part = out_.Parts[p];
+    return lookup_[p].Index(v, wind, part.Vertices, wind_ != nullptr ? &part.Wind : nullptr);
   }
 
   void Triangle(std::size_t i, std::size_t j, std::size_t k) {
@@ -511,7 +544,7 @@ class Replay {
     double faceLength = -1;
     for (Prepared* c : corners) {
       if (c->ownNormal) {
-        if (c->index == kNoIndex) c->index = Index(part_, c->vertex);
+        if (c->index == kNoIndex) c->index = Index(part_, c->vertex, c->wind);
         indices.push_back(c->index);
         continue;
       }
@@ -520,7 +553,7 @@ class Replay {
       v.Normal[0] = static_cast<float>(face.x / faceLength) + 0.0f;
       v.Normal[1] = static_cast<float>(face.y / faceLength) + 0.0f;
       v.Normal[2] = static_cast<float>(face.z / faceLength) + 0.0f;
-      indices.push_back(Index(part_, v));
+      indices.push_back(Index(part_, v, c->wind));
     }
   }
 };
@@ -563,6 +596,18 @@ bool MeshAddList(Mesh& Out, std::uint32_t List, const MeshMatrix& Matrix) {
   replay.RunList(List, 0);
   return replay.complete;
 }
+
+namespace detail {
+bool MeshAddListWithWind(Mesh& out, std::uint32_t list, const MeshMatrix& matrix, ReplayWind hook,
+                         void* user) {
+  // Parts that held vertices without wind values get zeros, so the values stay one per vertex.
+  for (MeshPart& part : out.Parts) part.Wind.resize(part.Vertices.size() * 3, 0.0f);
+  Replay replay(out, matrix, hook, user);
+  replay.RunList(list, 0);
+  for (MeshPart& part : out.Parts) part.Wind.resize(part.Vertices.size() * 3, 0.0f);
+  return replay.complete;
+}
+}  // namespace detail
 
 bool MeshAddCall(Mesh& Out, BrvProcedure Draw, const MeshMatrix& Matrix) {
   Replay replay(Out, Matrix);  // the state in force before the call
