@@ -219,11 +219,13 @@ class Replay {
       for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(matrix_[i]);
       listPath_.push_back(list);
       listMatrices_.push_back(m);
+      listCalls_.push_back(++calls_);
     }
     Run(it->second, depth + 1);
     if (wind_ != nullptr) {
       listPath_.pop_back();
       listMatrices_.pop_back();
+      listCalls_.pop_back();
     }
   }
 
@@ -233,6 +235,8 @@ class Replay {
   void* windUser_;
   std::vector<std::uint32_t> listPath_;  // with a wind hook: the lists being replayed
   std::vector<MeshMatrix> listMatrices_;
+  std::vector<std::uint64_t> listCalls_;
+  std::uint64_t calls_ = 0;
   Mat matrix_{};
   std::array<double, 9> normal_{};
   bool normalReady_ = false;
@@ -409,8 +413,11 @@ class Replay {
                     k[6] * nx + k[7] * ny + k[8] * nz};
     std::array<float, 3> wind{0, 0, 0};
     if (wind_ != nullptr) {
-      const detail::ReplayVertex info{
-          listPath_.data(), listMatrices_.data(), listPath_.size(), {v[0], v[1], v[2]}};
+      const detail::ReplayVertex info{listPath_.data(),
+                                      listMatrices_.data(),
+                                      listCalls_.data(),
+                                      listPath_.size(),
+                                      {v[0], v[1], v[2]}};
       wind_(info, wind.data(), windUser_);
     }
     corners_.push_back({pos, n, s_.tex, wind});

@@ -19,6 +19,7 @@ namespace brevra::detail {
 struct ReplayVertex {
   const std::uint32_t* lists;  // the lists being replayed, outermost first
   const MeshMatrix* matrices;  // the modelview matrix each of them was called with
+  const std::uint64_t* calls;  // the number of each of those calls in the replay (from 1)
   std::size_t depth;           // how many
   float local[3];              // the vertex as it was sent
 };

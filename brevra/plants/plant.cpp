@@ -208,6 +208,11 @@ struct WindRecipe {
   float height;                             // a segment's length in its own frame
   std::vector<Segment> segments;
   std::map<std::array<float, 16>, std::uint32_t> byFrame;
+  // The last list calls asked about: a list's vertices come one after another.
+  std::uint64_t lastCall = 0;
+  std::uint32_t lastSegment = 0;
+  std::uint64_t lastLeafCall = 0;
+  float lastAlong = 0;
 };
 
 void Apply(const MeshMatrix& m, float x, float y, float z, float out[3]) {
@@ -216,7 +221,11 @@ void Apply(const MeshMatrix& m, float x, float y, float z, float out[3]) {
   out[2] = m[2] * x + m[6] * y + m[10] * z + m[14];
 }
 
-std::uint32_t SegmentOf(WindRecipe& r, const MeshMatrix& frame) {
+// The segment drawn in the list call `call` with `frame` (a twig's leaves and its own segment
+// come from two calls with one frame).
+std::uint32_t SegmentOf(WindRecipe& r, std::uint64_t call, const MeshMatrix& frame) {
+  if (call == r.lastCall) return r.lastSegment;
+  r.lastCall = call;
   std::array<float, 16> key;
   std::copy(frame.begin(), frame.end(), key.begin());
   const auto [it, added] = r.byFrame.emplace(key, static_cast<std::uint32_t>(r.segments.size()));
@@ -228,6 +237,7 @@ std::uint32_t SegmentOf(WindRecipe& r, const MeshMatrix& frame) {
     s.length = std::hypot(s.tip[0] - s.base[0], s.tip[1] - s.base[1], s.tip[2] - s.base[2]);
     r.segments.push_back(s);
   }
+  r.lastSegment = it->second;
   return it->second;
 }
 
@@ -244,21 +254,25 @@ void WindOf(const detail::ReplayVertex& v, float wind[3], void* user) {
   }
   if (leaf >= 0 && twig >= 0) {
     // A leaf: on its twig (a branch segment called with the twig's own frame), at its stem.
-    const std::uint32_t id = SegmentOf(r, v.matrices[twig]);
-    const Segment& s = r.segments[id];
-    float stem[3];
-    Apply(v.matrices[leaf], 0, 0, 0, stem);
-    float along = 0, axis2 = 0;
-    for (int k = 0; k < 3; ++k) {
-      along += (stem[k] - s.base[k]) * (s.tip[k] - s.base[k]);
-      axis2 += (s.tip[k] - s.base[k]) * (s.tip[k] - s.base[k]);
+    const std::uint32_t id = SegmentOf(r, v.calls[twig], v.matrices[twig]);
+    if (v.calls[leaf] != r.lastLeafCall) {
+      const Segment& s = r.segments[id];
+      float stem[3];
+      Apply(v.matrices[leaf], 0, 0, 0, stem);
+      float along = 0, axis2 = 0;
+      for (int k = 0; k < 3; ++k) {
+        along += (stem[k] - s.base[k]) * (s.tip[k] - s.base[k]);
+        axis2 += (s.tip[k] - s.base[k]) * (s.tip[k] - s.base[k]);
+      }
+      r.lastLeafCall = v.calls[leaf];
+      r.lastAlong = axis2 > 0 ? std::clamp(along / axis2, 0.0f, 1.0f) : 0.0f;
     }
     wind[0] = static_cast<float>(id);
-    wind[1] = axis2 > 0 ? std::clamp(along / axis2, 0.0f, 1.0f) : 0.0f;
+    wind[1] = r.lastAlong;
     wind[2] = std::min(1.0f, std::hypot(v.local[0], v.local[1]) / kLeafRim);
   } else if (segment >= 0) {
     // Bark: the tube's vertices are sent along z, from 0 at its base to its length at its tip.
-    wind[0] = static_cast<float>(SegmentOf(r, v.matrices[segment]));
+    wind[0] = static_cast<float>(SegmentOf(r, v.calls[segment], v.matrices[segment]));
     wind[1] = r.height > 0 ? std::clamp(v.local[2] / r.height, 0.0f, 1.0f) : 0.0f;
     wind[2] = 0;
   } else {
