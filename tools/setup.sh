@@ -21,6 +21,7 @@ demo_packages=(
   libgl-dev libglu1-mesa-dev libegl-dev              # OpenGL, GLU, EGL
   libgl1-mesa-dri libegl-mesa0                       # Mesa's drivers (llvmpipe without a GPU)
   nlohmann-json3-dev                                 # plant preset files (JSON)
+  libmeshoptimizer-dev                               # plant levels of detail
 )
 
 test_packages=(
