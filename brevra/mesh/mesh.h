@@ -36,6 +36,7 @@ struct MeshPart {
   std::uint32_t Texture = 0;  // GL texture name bound when drawn (0: none)
   bool DoubleSided = false;   // drawn with face culling off
   float AlphaCutoff = -1;     // the alpha test's reference when it was on; -1: no alpha test
+  bool ClampTexture = false;  // texture coordinates clamped to the picture's edge, not repeated
   std::vector<MeshVertex> Vertices;
   std::vector<std::uint32_t> Indices;  // three per triangle, counter-clockwise in front
   // Wind data, three values per vertex, or empty: the bend weight (0 at the trunk's foot, 1 at
@@ -90,6 +91,14 @@ bool MeshAddCall(Mesh& Out, BrvProcedure Draw, const MeshMatrix& Matrix = MeshId
 // Number of triangles in all parts.
 std::size_t MeshTriangleCount(const Mesh& M);
 
+// ---- drawing ----
+// Draws `M` in the current GL context with the fixed-function pipeline, part by part: its texture
+// name bound (0: texturing off for the part), face culling off for a two-sided part and on for
+// the others, the alpha test (GL_GREATER, the part's cutoff) for an alpha-tested one; positions,
+// normals and texture coordinates from vertex arrays. The GL state is left as it was (client
+// arrays, texture binding, culling, the alpha test, texturing).
+void MeshDraw(const Mesh& M);
+
 // ---- files ----
 // A mesh's files (with their side files: buffer, pictures, material library) land all or
 // none: each is written to a temporary beside its target and moved into place once all are
@@ -105,6 +114,32 @@ bool MeshWriteGLB(const std::string& Path, const Mesh& M);
 bool MeshWriteGLTF(const std::string& Path, const Mesh& M);
 // OBJ: with "<stem>.mtl" and "<ImageName>.png" beside it.
 bool MeshWriteOBJ(const std::string& Path, const Mesh& M);
+
+// ---- several meshes in one glTF file ----
+// Each mesh a node of its own, named after it; pictures and materials alike are written once.
+enum class MeshLayout {
+  // Children of one root node named after the group. Unity's model importer makes a
+  // level-of-detail group of children named "<name>_LOD0", "<name>_LOD1", ...
+  Siblings,
+  // Levels of detail (the MSFT_lod extension): the first mesh's node, alone in the scene,
+  // names the other meshes' nodes as its lower levels, best first, and its extras carry
+  // "MSFT_screencoverage": for each level the share of the screen's height down to which it is
+  // drawn, falling (and one more, below which nothing is drawn, where given). Readers without
+  // the extension show the first level.
+  LevelsOfDetail,
+};
+
+struct MeshGroup {
+  std::string Name;  // the root node's name (Siblings); "" writes "group"
+  std::vector<Mesh> Meshes;
+  MeshLayout Layout = MeshLayout::Siblings;
+  std::vector<float> ScreenCoverage;  // LevelsOfDetail: one per mesh (or none, or one more)
+};
+
+// As the writers above, for a group; false, with MeshLastError, for a group with no meshes or
+// screen coverages that do not fall within 0 to 1.
+bool MeshWriteGLB(const std::string& Path, const MeshGroup& G);
+bool MeshWriteGLTF(const std::string& Path, const MeshGroup& G);
 
 // Text of the last writer failure ("" after a success).
 extern std::string MeshLastError;

@@ -16,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brevra/mesh/file_set.h"
@@ -124,13 +125,23 @@ std::size_t Append(Bytes& bin, const T* data, std::size_t count) {
   return offset;
 }
 
+// How the meshes of a file are laid out in its nodes.
+enum class Layout { One, Siblings, LevelsOfDetail };
+
 // Builds the JSON and the binary buffer. `embed`: pictures go into the buffer (GLB); otherwise
 // they are referred to as "<ImageName>.png" and the buffer as `binUri`.
-Gltf BuildGltf(const Mesh& m, bool embed, const std::string& binUri) {
+Gltf BuildGltf(const std::vector<const Mesh*>& meshList, Layout layout,
+               const std::string& groupName, const std::vector<float>& coverage, bool embed,
+               const std::string& binUri) {
   Gltf g;
-  std::string views, accessors, primitives, materials;
-  std::size_t viewCount = 0, accessorCount = 0, materialCount = 0;
+  std::string views, accessors, materials, meshes;
+  std::size_t viewCount = 0, accessorCount = 0, materialCount = 0, meshCount = 0;
+  std::map<std::string, std::size_t> materialIndex;  // a material's JSON: parts alike share it
+  std::vector<std::size_t> meshIndex;                // each mesh's in the file
   std::map<std::string, std::size_t> imageIndex;
+  std::map<std::pair<std::size_t, bool>, std::size_t> textureIndex;  // (picture, clamped)
+  std::string textures;
+  bool clamped = false;
 
   auto view = [&](std::size_t offset, std::size_t length, std::uint32_t target) {
     if (viewCount++ > 0) views += ',';
@@ -162,115 +173,142 @@ Gltf BuildGltf(const Mesh& m, bool embed, const std::string& binUri) {
     return accessorCount - 1;
   };
 
-  for (std::size_t p = 0; p < m.Parts.size(); ++p) {
-    const MeshPart& part = m.Parts[p];
-    if (part.Indices.size() < 3 || part.Vertices.empty()) continue;
-    const std::size_t nv = part.Vertices.size();
-    std::vector<float> pos(nv * 3), nrm(nv * 3), tex(nv * 2);
-    std::array<float, 3> lo{}, hi{};
-    lo.fill(std::numeric_limits<float>::infinity());
-    hi.fill(-std::numeric_limits<float>::infinity());
-    for (std::size_t i = 0; i < nv; ++i) {
-      const MeshVertex& v = part.Vertices[i];
-      for (int k = 0; k < 3; ++k) {
-        pos[i * 3 + k] = v.Position[k];
-        nrm[i * 3 + k] = v.Normal[k];
-        lo[k] = std::min(lo[k], v.Position[k]);
-        hi[k] = std::max(hi[k], v.Position[k]);
-      }
-      tex[i * 2] = v.TexCoord[0];
-      tex[i * 2 + 1] = v.TexCoord[1];
-    }
-    std::string bounds = ",\"min\":[";
-    for (int k = 0; k < 3; ++k) {
-      if (k > 0) bounds += ',';
-      Put(bounds, lo[k]);
-    }
-    bounds += "],\"max\":[";
-    for (int k = 0; k < 3; ++k) {
-      if (k > 0) bounds += ',';
-      Put(bounds, hi[k]);
-    }
-    bounds += ']';
-
-    const std::size_t aPos =
-        accessor(view(Append(g.bin, pos.data(), pos.size()), pos.size() * 4, kArrayBuffer), kFloat,
-                 nv, "VEC3", bounds);
-    const std::size_t aNrm =
-        accessor(view(Append(g.bin, nrm.data(), nrm.size()), nrm.size() * 4, kArrayBuffer), kFloat,
-                 nv, "VEC3", "");
-    const std::size_t aTex =
-        accessor(view(Append(g.bin, tex.data(), tex.size()), tex.size() * 4, kArrayBuffer), kFloat,
-                 nv, "VEC2", "");
-    // Wind data: TEXCOORD_1 = (bend, phase), TEXCOORD_2 = (flutter, 0).
-    const bool wind = part.Wind.size() == nv * 3;
-    std::size_t aWind1 = 0, aWind2 = 0;
-    if (wind) {
-      std::vector<float> w1(nv * 2), w2(nv * 2, 0.0f);
+  for (const Mesh* mesh : meshList) {
+    const Mesh& m = *mesh;
+    std::string primitives;
+    for (std::size_t p = 0; p < m.Parts.size(); ++p) {
+      const MeshPart& part = m.Parts[p];
+      if (part.Indices.size() < 3 || part.Vertices.empty()) continue;
+      const std::size_t nv = part.Vertices.size();
+      std::vector<float> pos(nv * 3), nrm(nv * 3), tex(nv * 2);
+      std::array<float, 3> lo{}, hi{};
+      lo.fill(std::numeric_limits<float>::infinity());
+      hi.fill(-std::numeric_limits<float>::infinity());
       for (std::size_t i = 0; i < nv; ++i) {
-        w1[i * 2] = part.Wind[i * 3];
-        w1[i * 2 + 1] = part.Wind[i * 3 + 1];
-        w2[i * 2] = part.Wind[i * 3 + 2];
+        const MeshVertex& v = part.Vertices[i];
+        for (int k = 0; k < 3; ++k) {
+          pos[i * 3 + k] = v.Position[k];
+          nrm[i * 3 + k] = v.Normal[k];
+          lo[k] = std::min(lo[k], v.Position[k]);
+          hi[k] = std::max(hi[k], v.Position[k]);
+        }
+        tex[i * 2] = v.TexCoord[0];
+        tex[i * 2 + 1] = v.TexCoord[1];
       }
-      aWind1 = accessor(view(Append(g.bin, w1.data(), w1.size()), w1.size() * 4, kArrayBuffer),
-                        kFloat, nv, "VEC2", "");
-      aWind2 = accessor(view(Append(g.bin, w2.data(), w2.size()), w2.size() * 4, kArrayBuffer),
-                        kFloat, nv, "VEC2", "");
-    }
-    const std::size_t aIdx = accessor(view(Append(g.bin, part.Indices.data(), part.Indices.size()),
-                                           part.Indices.size() * 4, kElementArrayBuffer),
-                                      kUnsignedInt, part.Indices.size(), "SCALAR", "");
-
-    // The material.
-    if (materialCount++ > 0) materials += ',';
-    materials += "{\"name\":";
-    PutString(materials, MaterialName(part, p));
-    materials += ",\"pbrMetallicRoughness\":{";
-    if (Textured(part)) {
-      auto [it, added] = imageIndex.emplace(part.ImageName, g.imageNames.size());
-      if (added) {
-        g.imageNames.push_back(part.ImageName);
-        g.imagePngs.push_back(&part.ImagePng);
+      std::string bounds = ",\"min\":[";
+      for (int k = 0; k < 3; ++k) {
+        if (k > 0) bounds += ',';
+        Put(bounds, lo[k]);
       }
-      materials += "\"baseColorTexture\":{\"index\":";
-      Put(materials, it->second);
-      materials += "},";
-    }
-    materials += "\"metallicFactor\":0,\"roughnessFactor\":1}";
-    if (part.AlphaCutoff >= 0) {
-      materials += ",\"alphaMode\":\"MASK\",\"alphaCutoff\":";
-      Put(materials, part.AlphaCutoff);
-    }
-    if (part.DoubleSided) materials += ",\"doubleSided\":true";
-    materials += '}';
+      bounds += "],\"max\":[";
+      for (int k = 0; k < 3; ++k) {
+        if (k > 0) bounds += ',';
+        Put(bounds, hi[k]);
+      }
+      bounds += ']';
 
-    if (!primitives.empty()) primitives += ',';
-    primitives += "{\"attributes\":{\"POSITION\":";
-    Put(primitives, aPos);
-    primitives += ",\"NORMAL\":";
-    Put(primitives, aNrm);
-    primitives += ",\"TEXCOORD_0\":";
-    Put(primitives, aTex);
-    if (wind) {
-      primitives += ",\"TEXCOORD_1\":";
-      Put(primitives, aWind1);
-      primitives += ",\"TEXCOORD_2\":";
-      Put(primitives, aWind2);
+      const std::size_t aPos =
+          accessor(view(Append(g.bin, pos.data(), pos.size()), pos.size() * 4, kArrayBuffer),
+                   kFloat, nv, "VEC3", bounds);
+      const std::size_t aNrm =
+          accessor(view(Append(g.bin, nrm.data(), nrm.size()), nrm.size() * 4, kArrayBuffer),
+                   kFloat, nv, "VEC3", "");
+      const std::size_t aTex =
+          accessor(view(Append(g.bin, tex.data(), tex.size()), tex.size() * 4, kArrayBuffer),
+                   kFloat, nv, "VEC2", "");
+      // Wind data: TEXCOORD_1 = (bend, phase), TEXCOORD_2 = (flutter, 0).
+      const bool wind = part.Wind.size() == nv * 3;
+      std::size_t aWind1 = 0, aWind2 = 0;
+      if (wind) {
+        std::vector<float> w1(nv * 2), w2(nv * 2, 0.0f);
+        for (std::size_t i = 0; i < nv; ++i) {
+          w1[i * 2] = part.Wind[i * 3];
+          w1[i * 2 + 1] = part.Wind[i * 3 + 1];
+          w2[i * 2] = part.Wind[i * 3 + 2];
+        }
+        aWind1 = accessor(view(Append(g.bin, w1.data(), w1.size()), w1.size() * 4, kArrayBuffer),
+                          kFloat, nv, "VEC2", "");
+        aWind2 = accessor(view(Append(g.bin, w2.data(), w2.size()), w2.size() * 4, kArrayBuffer),
+                          kFloat, nv, "VEC2", "");
+      }
+      const std::size_t aIdx =
+          accessor(view(Append(g.bin, part.Indices.data(), part.Indices.size()),
+                        part.Indices.size() * 4, kElementArrayBuffer),
+                   kUnsignedInt, part.Indices.size(), "SCALAR", "");
+
+      // The material.
+      std::string material = "{\"name\":";
+      PutString(material, MaterialName(part, p));
+      material += ",\"pbrMetallicRoughness\":{";
+      if (Textured(part)) {
+        auto [it, added] = imageIndex.emplace(part.ImageName, g.imageNames.size());
+        if (added) {
+          g.imageNames.push_back(part.ImageName);
+          g.imagePngs.push_back(&part.ImagePng);
+        }
+        // One texture per picture and wrap mode.
+        const auto [tex, newTexture] =
+            textureIndex.emplace(std::pair(it->second, part.ClampTexture), textureIndex.size());
+        if (newTexture) {
+          if (!textures.empty()) textures += ',';
+          textures += "{\"sampler\":";
+          textures += part.ClampTexture ? '1' : '0';
+          textures += ",\"source\":";
+          Put(textures, it->second);
+          textures += '}';
+          clamped = clamped || part.ClampTexture;
+        }
+        material += "\"baseColorTexture\":{\"index\":";
+        Put(material, tex->second);
+        material += "},";
+      }
+      material += "\"metallicFactor\":0,\"roughnessFactor\":1}";
+      if (part.AlphaCutoff >= 0) {
+        material += ",\"alphaMode\":\"MASK\",\"alphaCutoff\":";
+        Put(material, part.AlphaCutoff);
+      }
+      if (part.DoubleSided) material += ",\"doubleSided\":true";
+      material += '}';
+      const auto [known, newMaterial] = materialIndex.emplace(material, materialCount);
+      if (newMaterial) {
+        if (materialCount++ > 0) materials += ',';
+        materials += material;
+      }
+
+      if (!primitives.empty()) primitives += ',';
+      primitives += "{\"attributes\":{\"POSITION\":";
+      Put(primitives, aPos);
+      primitives += ",\"NORMAL\":";
+      Put(primitives, aNrm);
+      primitives += ",\"TEXCOORD_0\":";
+      Put(primitives, aTex);
+      if (wind) {
+        primitives += ",\"TEXCOORD_1\":";
+        Put(primitives, aWind1);
+        primitives += ",\"TEXCOORD_2\":";
+        Put(primitives, aWind2);
+      }
+      primitives += "},\"indices\":";
+      Put(primitives, aIdx);
+      primitives += ",\"material\":";
+      Put(primitives, known->second);
+      primitives += ",\"mode\":4}";
     }
-    primitives += "},\"indices\":";
-    Put(primitives, aIdx);
-    primitives += ",\"material\":";
-    Put(primitives, materialCount - 1);
-    primitives += ",\"mode\":4}";
+    if (primitives.empty()) {
+      meshIndex.push_back(SIZE_MAX);  // nothing drawn: a node without a mesh
+      continue;
+    }
+    meshIndex.push_back(meshCount);
+    if (meshCount++ > 0) meshes += ',';
+    meshes += "{\"name\":";
+    PutString(meshes, m.Name.empty() ? std::string("mesh") : m.Name);
+    meshes += ",\"primitives\":[" + primitives + "]}";
   }
 
-  // Pictures: one texture per picture, all with the one repeating, linear sampler.
-  std::string images, textures;
+  // Pictures, each once.
+  std::string images;
   for (std::size_t i = 0; i < g.imageNames.size(); ++i) {
-    if (i > 0) {
-      images += ',';
-      textures += ',';
-    }
+    if (i > 0) images += ',';
     images += "{\"name\":";
     PutString(images, g.imageNames[i]);
     if (embed) {
@@ -283,27 +321,76 @@ Gltf BuildGltf(const Mesh& m, bool embed, const std::string& binUri) {
       PutString(images, g.imageNames[i] + ".png");
     }
     images += '}';
-    textures += "{\"sampler\":0,\"source\":";
-    Put(textures, i);
-    textures += '}';
   }
   Align4(g.bin);
 
   std::string& j = g.json;
   j += "{\"asset\":{\"generator\":\"brevra mesh export\",\"version\":\"2.0\"}";
-  if (!primitives.empty()) {
-    // The node and its mesh carry the mesh's name: what an engine shows for the object.
-    std::string name;
-    PutString(name, m.Name.empty() ? std::string("mesh") : m.Name);
-    j += ",\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0,\"name\":" + name + "}]";
-    j += ",\"meshes\":[{\"name\":" + name + ",\"primitives\":[" + primitives + "]}]";
+  if (materialCount > 0) {
+    // Each node and its mesh carry the mesh's name: what an engine shows for the object.
+    std::string nodes;
+    auto meshNode = [&](std::size_t i) {
+      if (!nodes.empty()) nodes += ',';
+      nodes += '{';
+      if (meshIndex[i] != SIZE_MAX) {
+        nodes += "\"mesh\":";
+        Put(nodes, meshIndex[i]);
+        nodes += ',';
+      }
+      nodes += "\"name\":";
+      const std::string& name = meshList[i]->Name;
+      PutString(nodes, name.empty() ? std::string("mesh") : name);
+    };
+    if (layout == Layout::Siblings) {
+      // A root named after the group, the meshes its children.
+      nodes += "{\"name\":";
+      PutString(nodes, groupName.empty() ? std::string("group") : groupName);
+      nodes += ",\"children\":[";
+      for (std::size_t i = 0; i < meshList.size(); ++i) {
+        if (i > 0) nodes += ',';
+        Put(nodes, i + 1);
+      }
+      nodes += "]}";
+      for (std::size_t i = 0; i < meshList.size(); ++i) {
+        meshNode(i);
+        nodes += '}';
+      }
+    } else {
+      for (std::size_t i = 0; i < meshList.size(); ++i) {
+        meshNode(i);
+        if (i == 0 && layout == Layout::LevelsOfDetail && meshList.size() > 1) {
+          // The first level alone is in the scene; it names the lower levels' nodes.
+          nodes += ",\"extensions\":{\"MSFT_lod\":{\"ids\":[";
+          for (std::size_t k = 1; k < meshList.size(); ++k) {
+            if (k > 1) nodes += ',';
+            Put(nodes, k);
+          }
+          nodes += "]}}";
+          if (!coverage.empty()) {
+            nodes += ",\"extras\":{\"MSFT_screencoverage\":[";
+            for (std::size_t k = 0; k < coverage.size(); ++k) {
+              if (k > 0) nodes += ',';
+              Put(nodes, coverage[k]);
+            }
+            nodes += "]}";
+          }
+        }
+        nodes += '}';
+      }
+    }
+    if (layout == Layout::LevelsOfDetail && meshList.size() > 1)
+      j += ",\"extensionsUsed\":[\"MSFT_lod\"]";
+    j += ",\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[" + nodes + "]";
+    j += ",\"meshes\":[" + meshes + "]";
     j += ",\"materials\":[" + materials + "]";
     if (!g.imageNames.empty()) {
       j += ",\"textures\":[" + textures + "],\"images\":[" + images + "]";
       // Trilinear minification (LINEAR_MIPMAP_LINEAR): the engine makes the mipmaps, and the
-      // leaves' cut-outs do not shimmer far away.
-      j +=
-          ",\"samplers\":[{\"magFilter\":9729,\"minFilter\":9987,\"wrapS\":10497,\"wrapT\":10497}]";
+      // leaves' cut-outs do not shimmer far away. Sampler 0 repeats the picture, sampler 1
+      // (for parts that clamp) holds it at its edge.
+      j += ",\"samplers\":[{\"magFilter\":9729,\"minFilter\":9987,\"wrapS\":10497,\"wrapT\":10497}";
+      if (clamped) j += ",{\"magFilter\":9729,\"minFilter\":9987,\"wrapS\":33071,\"wrapT\":33071}";
+      j += ']';
     }
     j += ",\"accessors\":[" + accessors + "],\"bufferViews\":[" + views + "]";
     j += ",\"buffers\":[{\"byteLength\":";
@@ -358,9 +445,10 @@ void AddPictures(detail::FileSet& files, const std::string& path, const Mesh& m)
 // ---------------------------------------------------------------------------------------------
 // Public writers
 // ---------------------------------------------------------------------------------------------
-bool MeshWriteGLB(const std::string& Path, const Mesh& M) {
-  MeshLastError.clear();
-  Gltf g = BuildGltf(M, true, "");
+namespace {
+
+bool WriteGlb(const std::string& Path, const Gltf& built) {
+  Gltf g = built;
   while (g.json.size() % 4 != 0) g.json += ' ';
   Bytes out;
   const std::size_t total = 12 + 8 + g.json.size() + (g.bin.empty() ? 0 : 8 + g.bin.size());
@@ -383,18 +471,78 @@ bool MeshWriteGLB(const std::string& Path, const Mesh& M) {
   return Finish(files);
 }
 
-bool MeshWriteGLTF(const std::string& Path, const Mesh& M) {
-  MeshLastError.clear();
-  if (!CheckPictureNames(Path, M)) return false;
+// The glTF file with its buffer and pictures beside it.
+bool WriteGltf(const std::string& Path, const std::vector<const Mesh*>& meshes, Layout layout,
+               const std::string& groupName, const std::vector<float>& coverage) {
+  for (const Mesh* m : meshes) {
+    if (!CheckPictureNames(Path, *m)) return false;
+  }
   const std::string binName = Stem(Path) + ".bin";
-  Gltf g = BuildGltf(M, false, binName);
+  Gltf g = BuildGltf(meshes, layout, groupName, coverage, false, binName);
   g.json += '\n';
   // The side files first, the file that names them last.
   detail::FileSet files;
   if (!g.bin.empty()) files.Add(Beside(Path, binName), g.bin.data(), g.bin.size());
-  AddPictures(files, Path, M);
+  std::map<std::string, const Bytes*> pictures;
+  for (const Mesh* m : meshes) {
+    for (const MeshPart& part : m->Parts) {
+      if (Textured(part)) pictures.emplace(part.ImageName, &part.ImagePng);
+    }
+  }
+  for (const auto& [name, png] : pictures) {
+    files.Add(Beside(Path, name + ".png"), png->data(), png->size());
+  }
   files.Add(Path, g.json);
   return Finish(files);
+}
+
+std::vector<const Mesh*> MeshesOf(const MeshGroup& G) {
+  std::vector<const Mesh*> meshes;
+  for (const Mesh& m : G.Meshes) meshes.push_back(&m);
+  return meshes;
+}
+
+Layout LayoutOf(const MeshGroup& G) {
+  return G.Layout == MeshLayout::LevelsOfDetail ? Layout::LevelsOfDetail : Layout::Siblings;
+}
+
+// A group the writers can write: meshes to write, and for levels of detail a coverage per
+// level at most, falling.
+bool CheckGroup(const std::string& Path, const MeshGroup& G) {
+  if (G.Meshes.empty()) return Fail(Path, "no meshes in the group");
+  if (G.Layout != MeshLayout::LevelsOfDetail) return true;
+  if (G.ScreenCoverage.size() > G.Meshes.size() + 1)
+    return Fail(Path, "more screen coverages than levels (one per level, and one to cull)");
+  for (std::size_t i = 0; i < G.ScreenCoverage.size(); ++i) {
+    const float c = G.ScreenCoverage[i];
+    if (!(c >= 0 && c <= 1) || (i > 0 && !(c < G.ScreenCoverage[i - 1])))
+      return Fail(Path, "screen coverages must fall from level to level, within 0 to 1");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MeshWriteGLB(const std::string& Path, const Mesh& M) {
+  MeshLastError.clear();
+  return WriteGlb(Path, BuildGltf({&M}, Layout::One, "", {}, true, ""));
+}
+
+bool MeshWriteGLTF(const std::string& Path, const Mesh& M) {
+  MeshLastError.clear();
+  return WriteGltf(Path, {&M}, Layout::One, "", {});
+}
+
+bool MeshWriteGLB(const std::string& Path, const MeshGroup& G) {
+  MeshLastError.clear();
+  if (!CheckGroup(Path, G)) return false;
+  return WriteGlb(Path, BuildGltf(MeshesOf(G), LayoutOf(G), G.Name, G.ScreenCoverage, true, ""));
+}
+
+bool MeshWriteGLTF(const std::string& Path, const MeshGroup& G) {
+  MeshLastError.clear();
+  if (!CheckGroup(Path, G)) return false;
+  return WriteGltf(Path, MeshesOf(G), LayoutOf(G), G.Name, G.ScreenCoverage);
 }
 
 bool MeshWriteOBJ(const std::string& Path, const Mesh& M) {
@@ -410,8 +558,9 @@ bool MeshWriteOBJ(const std::string& Path, const Mesh& M) {
     const std::string name = ObjToken(MaterialName(part, p));
     mtl += "\nnewmtl " + name + "\nKa 0 0 0\nKd 1 1 1\nKs 0 0 0\nd 1\nillum 1\n";
     if (Textured(part)) {
-      mtl += "map_Kd " + part.ImageName + ".png\n";
-      if (part.AlphaCutoff >= 0) mtl += "map_d " + part.ImageName + ".png\n";
+      const std::string clamp = part.ClampTexture ? "-clamp on " : "";
+      mtl += "map_Kd " + clamp + part.ImageName + ".png\n";
+      if (part.AlphaCutoff >= 0) mtl += "map_d " + clamp + part.ImageName + ".png\n";
     }
     obj += "o " + name + "\n";
     for (const MeshVertex& v : part.Vertices) {

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <string>
+
+#include "brevra/plants/leaf_cards.h"
 
 #if BREVRA_HAVE_MESHOPTIMIZER
 #include <meshoptimizer.h>  // Required for: meshopt_simplify
@@ -19,7 +22,6 @@ namespace {
 
 constexpr float kShares[] = {1.0f, 0.5f, 0.2f, 0.05f};
 constexpr float kCoverage[] = {0.5f, 0.25f, 0.1f, 0.04f};
-constexpr float kMaxEnlarge = 1.4f;
 
 std::size_t Triangles(const MeshPart& part) { return part.Indices.size() / 3; }
 
@@ -142,28 +144,10 @@ void WeldRings(MeshPart& part) {
   part.Wind = std::move(wind);
 }
 
-// The bark with about `share` of its triangles: edges collapse, open borders stay.
-void SimplifyBark(MeshPart& part, float share) {
-#if BREVRA_HAVE_MESHOPTIMIZER
-  WeldRings(part);
-  const std::size_t target = static_cast<std::size_t>(std::floor(Triangles(part) * share)) * 3;
-  std::vector<std::uint32_t> out(part.Indices.size());
-  float error = 0;
-  const std::size_t n = meshopt_simplify(
-      out.data(), part.Indices.data(), part.Indices.size(), part.Vertices.data()->Position,
-      part.Vertices.size(), sizeof(MeshVertex), target, 1.0f, meshopt_SimplifyLockBorder, &error);
-  out.resize(n);
-  part.Indices = std::move(out);
-  Compact(part);
-#else
-  static_cast<void>(part);
-  static_cast<void>(share);
-#endif
-}
-
-// The leaf cards of a part: its triangles grouped by the vertices they share (a leaf disc's
-// triangles share its rim), in the order the cards first appear.
-std::vector<std::vector<std::size_t>> Cards(const MeshPart& part) {
+// Drops the bark's pieces (its tubes, as welded) thinner than `width`: a tube's thickness is
+// taken as its surface over pi times its length, the length as its box's diagonal (a bent tube
+// is longer, so it is taken as thicker than it is and kept).
+void DropThin(MeshPart& part, double width) {
   std::vector<std::uint32_t> parent(part.Vertices.size());
   std::iota(parent.begin(), parent.end(), 0u);
   auto find = [&](std::uint32_t v) {
@@ -177,83 +161,77 @@ std::vector<std::vector<std::size_t>> Cards(const MeshPart& part) {
       if (a != b) parent[b] = a;
     }
   }
-  std::vector<std::uint32_t> cardOf(part.Vertices.size(), UINT32_MAX);
-  std::vector<std::vector<std::size_t>> cards;
+  struct Piece {
+    double area = 0;
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+  };
+  std::map<std::uint32_t, Piece> pieces;
   for (std::size_t t = 0; t < Triangles(part); ++t) {
-    const std::uint32_t root = find(part.Indices[t * 3]);
-    if (cardOf[root] == UINT32_MAX) {
-      cardOf[root] = static_cast<std::uint32_t>(cards.size());
-      cards.emplace_back();
+    const float* p[3];
+    for (int k = 0; k < 3; ++k) p[k] = part.Vertices[part.Indices[t * 3 + k]].Position;
+    Piece& piece = pieces[find(part.Indices[t * 3])];
+    const double e1[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    const double e2[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    piece.area += 0.5 * std::hypot(e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                   e1[0] * e2[1] - e1[1] * e2[0]);
+    for (int k = 0; k < 3; ++k) {
+      for (int a = 0; a < 3; ++a) {
+        piece.lo[a] = std::min(piece.lo[a], p[k][a]);
+        piece.hi[a] = std::max(piece.hi[a], p[k][a]);
+      }
     }
-    cards[cardOf[root]].push_back(t);
   }
-  return cards;
+  std::vector<std::uint32_t> kept;
+  for (std::size_t t = 0; t < Triangles(part); ++t) {
+    const Piece& piece = pieces[find(part.Indices[t * 3])];
+    const double length =
+        std::hypot(piece.hi[0] - piece.lo[0], piece.hi[1] - piece.lo[1], piece.hi[2] - piece.lo[2]);
+    if (length > 0 && piece.area / (3.141592653589793 * length) < width) continue;
+    kept.insert(kept.end(), part.Indices.begin() + t * 3, part.Indices.begin() + t * 3 + 3);
+  }
+  part.Indices = std::move(kept);
 }
 
-// The leaves with `keep` of their cards and at most `budget` triangles, spread evenly (the card
-// of number i stays when the fractional part of i times the golden ratio falls below `keep`:
-// consecutive cards, which hang together in one tuft, are kept or dropped apart; whole cards are
-// dropped from the end while the budget is passed), the survivors enlarged about their centre.
-void ThinLeaves(MeshPart& part, float keep, std::size_t budget) {
-  keep = std::clamp(keep, 0.0f, 1.0f);
-  const float enlarge = std::min(kMaxEnlarge, keep > 0 ? 1.0f / std::sqrt(keep) : kMaxEnlarge);
-  const auto cards = Cards(part);
-  std::vector<std::size_t> kept;
-  std::size_t triangles = 0;
-  constexpr double kGolden = 0.6180339887498949;
-  for (std::size_t c = 0; c < cards.size(); ++c) {
-    if (std::fmod(static_cast<double>(c) * kGolden, 1.0) >= keep) continue;
-    kept.push_back(c);
-    triangles += cards[c].size();
-  }
-  while (!kept.empty() && triangles > budget) {
-    triangles -= cards[kept.back()].size();
-    kept.pop_back();
-  }
-  std::vector<std::uint32_t> indices;
-  std::vector<char> moved(part.Vertices.size(), 0);
-  for (const std::size_t c : kept) {
-    // The card's centre: the middle of its corners' box.
-    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (std::size_t t : cards[c]) {
-      for (int k = 0; k < 3; ++k) {
-        const float* p = part.Vertices[part.Indices[t * 3 + k]].Position;
-        for (int a = 0; a < 3; ++a) {
-          lo[a] = std::min(lo[a], p[a]);
-          hi[a] = std::max(hi[a], p[a]);
-        }
-      }
-    }
-    for (std::size_t t : cards[c]) {
-      for (int k = 0; k < 3; ++k) {
-        const std::uint32_t v = part.Indices[t * 3 + k];
-        indices.push_back(v);
-        if (moved[v] || enlarge == 1.0f) continue;
-        moved[v] = 1;
-        float* p = part.Vertices[v].Position;
-        for (int a = 0; a < 3; ++a) {
-          const float centre = (lo[a] + hi[a]) / 2;
-          p[a] = centre + (p[a] - centre) * enlarge;
-        }
-      }
-    }
-  }
-  part.Indices = std::move(indices);
+// The bark with about `share` of its triangles, its pieces thinner than `width` dropped first:
+// edges collapse, open borders stay.
+void SimplifyBark(MeshPart& part, float share, double width) {
+#if BREVRA_HAVE_MESHOPTIMIZER
+  WeldRings(part);
+  DropThin(part, width);
+  const std::size_t target = static_cast<std::size_t>(std::floor(Triangles(part) * share)) * 3;
+  std::vector<std::uint32_t> out(part.Indices.size());
+  float error = 0;
+  const std::size_t n = meshopt_simplify(
+      out.data(), part.Indices.data(), part.Indices.size(), part.Vertices.data()->Position,
+      part.Vertices.size(), sizeof(MeshVertex), target, 1.0f, meshopt_SimplifyLockBorder, &error);
+  out.resize(n);
+  part.Indices = std::move(out);
   Compact(part);
+#else
+  static_cast<void>(part);
+  static_cast<void>(share);
+  static_cast<void>(width);
+#endif
 }
 
 }  // namespace
 
 bool PlantLevelsAvailable() { return BREVRA_HAVE_MESHOPTIMIZER != 0; }
 
-std::vector<PlantLevel> MakePlantLevels(const Mesh& Full) {
-  std::size_t total = 0, leafTriangles = 0;
+std::vector<PlantLevel> MakePlantLevels(const Mesh& Full, const LeafCutout& Leaf) {
+  std::size_t total = 0;
+  for (const MeshPart& part : Full.Parts) total += Triangles(part);
+  float lo = INFINITY, hi = -INFINITY;
   for (const MeshPart& part : Full.Parts) {
-    total += Triangles(part);
-    if (part.Name == "leaves") leafTriangles += Triangles(part);
+    for (const MeshVertex& v : part.Vertices) {
+      lo = std::min(lo, v.Position[1]);
+      hi = std::max(hi, v.Position[1]);
+    }
   }
+  const double height = hi > lo ? hi - lo : 0;
   const std::string base = Full.Name.empty() ? std::string("plant") : Full.Name;
   std::vector<PlantLevel> levels;
+  std::vector<std::unique_ptr<detail::LeafCards>> cards(Full.Parts.size());
   const int count = PlantLevelsAvailable() ? 4 : 1;
   for (int l = 0; l < count; ++l) {
     PlantLevel level;
@@ -262,16 +240,20 @@ std::vector<PlantLevel> MakePlantLevels(const Mesh& Full) {
     level.ScreenCoverage = kCoverage[l];
     level.TargetShare = kShares[l];
     if (l > 0) {
+      // Two pixels where the level first shows, on a screen of 1080 rows: thinner bark is a
+      // twig inside the crown or a hair in front of it.
+      const double thin = 2 * height / (kCoverage[l - 1] * 1080.0);
       // The bark first; the leaves then take what is left of the level's budget.
       std::size_t budget = static_cast<std::size_t>(std::floor(total * kShares[l]));
       for (MeshPart& part : level.Plant.Parts) {
         if (part.Name == "leaves") continue;
-        if (part.Name == "bark") SimplifyBark(part, kShares[l]);
+        if (part.Name == "bark") SimplifyBark(part, kShares[l], thin);
         budget -= std::min(budget, Triangles(part));
       }
-      for (MeshPart& part : level.Plant.Parts) {
-        if (part.Name != "leaves" || leafTriangles == 0) continue;
-        ThinLeaves(part, static_cast<float>(budget) / static_cast<float>(leafTriangles), budget);
+      for (std::size_t p = 0; p < level.Plant.Parts.size(); ++p) {
+        if (level.Plant.Parts[p].Name != "leaves") continue;
+        if (!cards[p]) cards[p] = std::make_unique<detail::LeafCards>(Full.Parts[p], Leaf);
+        level.Plant.Parts[p] = cards[p]->Thin(budget);
       }
     }
     std::size_t kept = 0;

@@ -447,5 +447,115 @@ TEST_F(MeshTest, AFailedWriteLeavesNoFile) {
   }
 }
 
+// Several meshes in one file: levels of a plant as siblings under a root (the naming Unity's
+// importer groups) and as MSFT_lod levels; materials and pictures alike written once; a part
+// that clamps gets a sampler of its own (and "-clamp on" in an MTL).
+nlohmann::json GlbJson(const fs::path& path) {
+  const auto data = ReadAll(path);
+  std::uint32_t length = 0;
+  std::memcpy(&length, data.data() + 12, 4);
+  return nlohmann::json::parse(data.begin() + 20, data.begin() + 20 + length);
+}
+
+MeshGroup Levels(MeshLayout layout) {
+  MeshGroup group;
+  group.Name = "bush";
+  group.Layout = layout;
+  for (int l = 0; l < 3; ++l) {
+    Mesh level = TwoParts();
+    level.Name = "bush_LOD" + std::to_string(l);
+    if (l > 0) level.Parts[1].ClampTexture = true;  // the cards of the lower levels
+    level.Parts[1].ImageName = "pic";
+    level.Parts[1].ImagePng = level.Parts[0].ImagePng;
+    group.Meshes.push_back(level);
+  }
+  group.ScreenCoverage = {0.5f, 0.25f, 0.1f};
+  return group;
+}
+
+TEST_F(MeshTest, GroupsWriteOneNodePerMesh) {
+  test::TempDir dir;
+  const fs::path siblings = fs::path(dir.path()) / "siblings.glb";
+  ASSERT_TRUE(MeshWriteGLB(siblings.string(), Levels(MeshLayout::Siblings))) << MeshLastError;
+  auto doc = GlbJson(siblings);
+  EXPECT_EQ(doc["scenes"][0]["nodes"], nlohmann::json::array({0}));
+  ASSERT_EQ(doc["nodes"].size(), 4u);
+  EXPECT_EQ(doc["nodes"][0]["name"], "bush");
+  EXPECT_EQ(doc["nodes"][0]["children"], nlohmann::json::array({1, 2, 3}));
+  EXPECT_FALSE(doc["nodes"][0].contains("mesh"));
+  for (int l = 0; l < 3; ++l) {
+    EXPECT_EQ(doc["nodes"][l + 1]["name"], "bush_LOD" + std::to_string(l));
+    EXPECT_EQ(doc["nodes"][l + 1]["mesh"], l);
+    EXPECT_EQ(doc["meshes"][l]["name"], "bush_LOD" + std::to_string(l));
+  }
+  EXPECT_FALSE(doc.contains("extensionsUsed"));
+  // Three materials of level 0, the clamped one of the lower levels once more; one picture, in
+  // two textures: repeated and clamped.
+  EXPECT_EQ(doc["materials"].size(), 4u);
+  EXPECT_EQ(doc["images"].size(), 1u);
+  ASSERT_EQ(doc["textures"].size(), 2u);
+  ASSERT_EQ(doc["samplers"].size(), 2u);
+  EXPECT_EQ(doc["samplers"][0]["wrapS"], 10497);  // REPEAT
+  EXPECT_EQ(doc["samplers"][1]["wrapS"], 33071);  // CLAMP_TO_EDGE
+  EXPECT_EQ(doc["samplers"][1]["wrapT"], 33071);
+  const auto& lower = doc["meshes"][1]["primitives"][1];
+  const auto& texture = doc["textures"][doc["materials"][lower["material"].get<int>()]
+                                           ["pbrMetallicRoughness"]["baseColorTexture"]["index"]
+                                               .get<int>()];
+  EXPECT_EQ(texture["sampler"], 1);
+  EXPECT_EQ(texture["source"], 0);
+
+  const fs::path lod = fs::path(dir.path()) / "lod.gltf";
+  ASSERT_TRUE(MeshWriteGLTF(lod.string(), Levels(MeshLayout::LevelsOfDetail))) << MeshLastError;
+  doc = nlohmann::json::parse(ReadAll(lod));
+  EXPECT_EQ(doc["extensionsUsed"], nlohmann::json::array({"MSFT_lod"}));
+  EXPECT_FALSE(doc.contains("extensionsRequired")) << "readers without it show level 0";
+  EXPECT_EQ(doc["scenes"][0]["nodes"], nlohmann::json::array({0}));
+  ASSERT_EQ(doc["nodes"].size(), 3u);
+  EXPECT_EQ(doc["nodes"][0]["extensions"]["MSFT_lod"]["ids"], nlohmann::json::array({1, 2}));
+  const auto coverage = doc["nodes"][0]["extras"]["MSFT_screencoverage"];
+  ASSERT_EQ(coverage.size(), 3u);
+  EXPECT_FLOAT_EQ(coverage[1].get<float>(), 0.25f);
+  EXPECT_FALSE(doc["nodes"][1].contains("extensions"));
+  EXPECT_TRUE(fs::exists(fs::path(dir.path()) / "pic.png"));
+  EXPECT_TRUE(fs::exists(fs::path(dir.path()) / "lod.bin"));
+
+  // The MTL clamps what the part clamps.
+  const fs::path obj = fs::path(dir.path()) / "cards.obj";
+  ASSERT_TRUE(MeshWriteOBJ(obj.string(), Levels(MeshLayout::Siblings).Meshes[1]));
+  const auto mtl = ReadAll(fs::path(dir.path()) / "cards.mtl");
+  const std::string text(mtl.begin(), mtl.end());
+  EXPECT_NE(text.find("map_Kd -clamp on pic.png"), std::string::npos) << text;
+  EXPECT_NE(text.find("map_Kd pic.png"), std::string::npos) << "the bark repeats";
+}
+
+TEST_F(MeshTest, GroupsTheWritersRefuse) {
+  test::TempDir dir;
+  const fs::path path = fs::path(dir.path()) / "g.glb";
+  struct Case {
+    const char* what;
+    MeshGroup group;
+  };
+  MeshGroup rising = Levels(MeshLayout::LevelsOfDetail);
+  rising.ScreenCoverage = {0.1f, 0.25f, 0.5f};
+  MeshGroup tooMany = Levels(MeshLayout::LevelsOfDetail);
+  tooMany.ScreenCoverage = {0.5f, 0.25f, 0.1f, 0.05f, 0.01f};
+  MeshGroup outside = Levels(MeshLayout::LevelsOfDetail);
+  outside.ScreenCoverage = {1.5f, 0.25f, 0.1f};
+  const Case cases[] = {{"no meshes", MeshGroup{}},
+                        {"screen coverages must fall", rising},
+                        {"more screen coverages than levels", tooMany},
+                        {"screen coverages must fall", outside}};
+  for (const Case& c : cases) {
+    EXPECT_FALSE(MeshWriteGLB(path.string(), c.group)) << c.what;
+    EXPECT_NE(MeshLastError.find(c.what), std::string::npos) << MeshLastError;
+    EXPECT_FALSE(fs::exists(path));
+  }
+  // One more coverage than levels is where nothing is drawn.
+  MeshGroup culled = Levels(MeshLayout::LevelsOfDetail);
+  culled.ScreenCoverage.push_back(0.01f);
+  EXPECT_TRUE(MeshWriteGLB(path.string(), culled)) << MeshLastError;
+}
+
 }  // namespace
 }  // namespace brevra
