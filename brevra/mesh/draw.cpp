@@ -1,21 +1,44 @@
 // Drawing a mesh with fixed-function GL (see mesh.h).
 #include <GL/gl.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "brevra/mesh/draw_detail.h"
 #include "brevra/mesh/mesh.h"
 
 namespace brevra {
 namespace {
-constexpr GLint kClampToEdge = 0x812F;  // GL 1.2's GL_CLAMP_TO_EDGE (1.1's headers lack it)
-}  // namespace
 
-void MeshDraw(const Mesh& M) {
-  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
+// GL 1.2 and 1.3 names (Windows' headers stop at 1.1).
+constexpr GLint kClampToEdge = 0x812F;  // GL_CLAMP_TO_EDGE
+constexpr GLenum kCombine = 0x8570, kCombineRgb = 0x8571, kCombineAlpha = 0x8572;
+constexpr GLenum kSource0Rgb = 0x8580, kSource0Alpha = 0x8588, kPrimaryColor = 0x8577;
+
+// `colours`: one vector a part, or null for the pictures' own colours.
+void Draw(const Mesh& M, const std::vector<std::vector<std::uint8_t>>* colours) {
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  for (const MeshPart& part : M.Parts) {
+  if (colours != nullptr) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    // The vertex's colour, the picture's alpha.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, kCombine);
+    glTexEnvi(GL_TEXTURE_ENV, kCombineRgb, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, kSource0Rgb, kPrimaryColor);
+    glTexEnvi(GL_TEXTURE_ENV, kCombineAlpha, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, kSource0Alpha, GL_TEXTURE);
+  }
+  for (std::size_t p = 0; p < M.Parts.size(); ++p) {
+    const MeshPart& part = M.Parts[p];
     if (part.Indices.empty() || part.Vertices.empty()) continue;
+    if (colours != nullptr) {
+      if (p >= colours->size() || (*colours)[p].size() < part.Vertices.size() * 4) continue;
+      glColorPointer(4, GL_UNSIGNED_BYTE, 0, (*colours)[p].data());
+    }
     const MeshVertex* v = part.Vertices.data();
     glVertexPointer(3, GL_FLOAT, sizeof(MeshVertex), v->Position);
     glNormalPointer(GL_FLOAT, sizeof(MeshVertex), v->Normal);
@@ -55,5 +78,15 @@ void MeshDraw(const Mesh& M) {
   glPopClientAttrib();
   glPopAttrib();
 }
+
+}  // namespace
+
+void MeshDraw(const Mesh& M) { Draw(M, nullptr); }
+
+namespace detail {
+void MeshDrawColours(const Mesh& M, const std::vector<std::vector<std::uint8_t>>& Colours) {
+  Draw(M, &Colours);
+}
+}  // namespace detail
 
 }  // namespace brevra

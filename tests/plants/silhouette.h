@@ -71,20 +71,20 @@ struct Mask {
   std::vector<std::uint8_t> covered;  // bottom row first
 };
 
-// `m` drawn as seen from the side (looking along -z, y up) or from `elevation` degrees above,
-// framed by `frame` (the plant's box, a margin of 5 % around it), `height` pixels high; the
-// leaves' parts textured with `leaf`, the bark untextured. What it covers.
-inline Mask Silhouette(const Mesh& m, const Box& frame, int height, const Picture& leaf,
-                       float elevation = 0) {
-  const float cx = (frame.lo[0] + frame.hi[0]) / 2, cy = (frame.lo[1] + frame.hi[1]) / 2;
-  const float cz = (frame.lo[2] + frame.hi[2]) / 2;
-  const float radius =
-      0.5f *
-      std::hypot(frame.hi[0] - frame.lo[0], frame.hi[1] - frame.lo[1], frame.hi[2] - frame.lo[2]) *
-      1.05f;
+// A camera looking at `centre` from `direction` (unit, towards the camera), orthographic,
+// `radius` each way across; `right` and `up` the picture's axes in the world.
+struct Camera {
+  float centre[3];
+  float radius;
+  float right[3], up[3], direction[3];
+};
+
+// `m` drawn by `camera` into a `size` pixels square picture, the leaves' parts textured with
+// `leaf`, the bark untextured. What it covers.
+inline Mask SilhouetteFrom(const Mesh& m, const Camera& camera, int size, const Picture& leaf) {
   Mask mask;
-  mask.height = height;
-  mask.width = height;
+  mask.height = size;
+  mask.width = size;
   std::string error;
   if (!MakeGLCurrent(mask.width, mask.height, &error)) return mask;
   // Each size has a context of its own: the picture is made a texture of this one.
@@ -100,13 +100,23 @@ inline Mask Silhouette(const Mesh& m, const Box& frame, int height, const Pictur
   glViewport(0, 0, mask.width, mask.height);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const float r = camera.radius;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glOrtho(-radius, radius, -radius, radius, -2 * radius, 2 * radius);
+  glOrtho(-r, r, -r, r, -2 * r, 2 * r);
   glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glRotatef(elevation, 1, 0, 0);
-  glTranslatef(-cx, -cy, -cz);
+  GLfloat view[16] = {0};
+  const float* axes[3] = {camera.right, camera.up, camera.direction};
+  for (int row = 0; row < 3; ++row) {
+    float t = 0;
+    for (int k = 0; k < 3; ++k) {
+      view[k * 4 + row] = axes[row][k];
+      t -= axes[row][k] * camera.centre[k];
+    }
+    view[12 + row] = t;
+  }
+  view[15] = 1;
+  glLoadMatrixf(view);
   glDisable(GL_LIGHTING);
   glEnable(GL_DEPTH_TEST);
   glColor4f(1, 1, 1, 1);
@@ -120,6 +130,23 @@ inline Mask Silhouette(const Mesh& m, const Box& frame, int height, const Pictur
   mask.covered.resize(static_cast<std::size_t>(mask.width) * mask.height);
   for (std::size_t i = 0; i < mask.covered.size(); ++i) mask.covered[i] = rgba[i * 4] > 0;
   return mask;
+}
+
+// `m` drawn as seen from the side (looking along -z, y up) or from `elevation` degrees above,
+// framed by `frame` (the plant's box, a margin of 5 % around it), `height` pixels high.
+inline Mask Silhouette(const Mesh& m, const Box& frame, int height, const Picture& leaf,
+                       float elevation = 0) {
+  const float e = elevation * 3.14159265f / 180;
+  Camera camera = {{(frame.lo[0] + frame.hi[0]) / 2, (frame.lo[1] + frame.hi[1]) / 2,
+                    (frame.lo[2] + frame.hi[2]) / 2},
+                   0.5f *
+                       std::hypot(frame.hi[0] - frame.lo[0], frame.hi[1] - frame.lo[1],
+                                  frame.hi[2] - frame.lo[2]) *
+                       1.05f,
+                   {1, 0, 0},
+                   {0, std::cos(e), -std::sin(e)},
+                   {0, std::sin(e), std::cos(e)}};
+  return SilhouetteFrom(m, camera, height, leaf);
 }
 
 // The share of pixels, within the box that holds both silhouettes, on which they agree

@@ -1,0 +1,17 @@
+// Brevra meshes, inside the library: drawing with colours of the caller's (draw.cpp).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "brevra/mesh/mesh.h"
+
+namespace brevra::detail {
+
+// As MeshDraw, each vertex coloured by `Colours` (RGBA, four bytes a vertex, one vector a part,
+// lighting as the context has it) in place of the pictures' colours: a textured part's picture
+// still gives the alpha, so alpha-tested parts are cut out as MeshDraw cuts them. Texture
+// combiners (GL 1.3) do it.
+void MeshDrawColours(const Mesh& M, const std::vector<std::vector<std::uint8_t>>& Colours);
+
+}  // namespace brevra::detail
