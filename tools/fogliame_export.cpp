@@ -1,7 +1,8 @@
 // fogliame-export: writes the demo's bush, or any plant of the library, as glTF, GLB or OBJ.
 //
 //   fogliame-export [--out FILE] [--format glb|gltf|obj] [--preset NAME] [--preset-file FILE]
-//                   [--seed N] [--floor] [--count K] [--jobs N] [--pictures DIR] [--quiet]
+//                   [--seed N] [--floor] [--lod files|siblings|msft_lod] [--impostor]
+//                   [--no-wind] [--count K] [--jobs N] [--pictures DIR] [--quiet]
 //                   [--save-preset FILE] [--list-presets] [-h]
 //
 // The plant is grown by the library's generators with nothing sent to OpenGL (brevra::GrowPlant:
@@ -9,7 +10,8 @@
 // no GL context or driver is needed. The pictures are read with the library's decoders, as the
 // demo's texture slots read them, and stored as PNG. Batches (--count) are spread over worker
 // processes (--jobs); each plant depends only on its description and seed, so the files are the
-// same whatever the number of workers.
+// same whatever the number of workers. Levels of detail (--lod) need no GL either; the
+// impostor (--impostor) is drawn with an off-screen OpenGL context (plant_chain.h).
 //
 // Exit codes: 0 written; 1 an output could not be written (no partial file is left); 2 a bad
 // command line or preset file (nothing is written).
@@ -36,6 +38,7 @@
 #include "brevra/mesh/mesh.h"
 #include "brevra/plants/plant.h"
 #include "demo/scene.h"
+#include "tools/plant_chain.h"
 #include "tools/plant_tool.h"
 #include "tools/workers.h"
 
@@ -56,6 +59,8 @@ struct Options {
   std::optional<std::string> format;
   fogliame::PlantOptions plant;
   bool floor = false;
+  fogliame::ChainOptions chain;
+  bool wind = true;
   std::uint32_t count = 0;  // 0: one file named by --out
   std::uint32_t jobs = 0;   // 0: one per core
   std::optional<std::string> pictures;
@@ -78,6 +83,23 @@ void PrintUsage(std::FILE* to) {
       "                      gltf and obj write their buffer, materials and PNGs beside the file\n"
       "%s"
       "  --floor             add the demo's floor quad with Floor04.bmp (default: off)\n"
+      "  --lod FORM          levels of detail (0 to 3: at most 100, 50, 20 and 5 %% of the\n"
+      "                      triangles, shown down to 50, 25, 10 and 4 %% of the screen's\n"
+      "                      height), in one of three forms:\n"
+      "                        files     one file per level, <stem>_LOD0.<ext> .. _LOD3\n"
+      "                        siblings  one file, a root node with a child per level named\n"
+      "                                  <name>_LOD0 .. (Unity makes a LOD group of them)\n"
+      "                        msft_lod  one file, the levels in the MSFT_lod extension with\n"
+      "                                  MSFT_screencoverage (UnityGLTF, Babylon.js)\n"
+      "                      (default: no levels; siblings and msft_lod need glb or gltf)\n"
+      "  --impostor          also the impostor: <stem>_impostor_colour.png and\n"
+      "                      <stem>_impostor_normal_depth.png (16 x 16 views of the upper\n"
+      "                      hemisphere, hemi-octahedral), <stem>_impostor.json (the views'\n"
+      "                      cameras) and <stem>_cards.png; with --lod, two crossed cards as\n"
+      "                      the last level (down to 1 %% of the screen). Needs OpenGL\n"
+      "                      (default: off)\n"
+      "  --no-wind           leave out the wind data (TEXCOORD_1: bend and phase, TEXCOORD_2:\n"
+      "                      leaf flutter; see docs/wind.md) (default: written)\n"
       "  --count K           K files for seeds N .. N+K-1, named <stem>-<seed>.<ext>, 1 to 100000\n"
       "                      (default: one file, named as --out says)\n"
       "  --jobs N            worker processes for --count, 1 to 256 (default: one per core, %u)\n"
@@ -112,8 +134,15 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.help = true;
       continue;
     }
-    if (arg == "--floor" || arg == "--list-presets" || arg == "--quiet") {
-      (arg == "--floor" ? o.floor : arg == "--quiet" ? o.quiet : o.listPresets) = true;
+    if (arg == "--floor" || arg == "--list-presets" || arg == "--quiet" || arg == "--impostor") {
+      (arg == "--floor"      ? o.floor
+       : arg == "--quiet"    ? o.quiet
+       : arg == "--impostor" ? o.chain.impostor
+                             : o.listPresets) = true;
+      continue;
+    }
+    if (arg == "--no-wind") {
+      o.wind = false;
       continue;
     }
     std::string name(arg), value;
@@ -126,7 +155,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     const bool plantOption = name == "--seed" || name == "--preset" || name == "--preset-file" ||
                              name == "--save-preset";
     const bool known = plantOption || name == "--out" || name == "--format" || name == "--count" ||
-                       name == "--jobs" || name == "--pictures";
+                       name == "--jobs" || name == "--pictures" || name == "--lod";
     if (!known) return UsageError("unknown option '" + std::string(arg) + "'");
     if (!hasValue) {
       if (i + 1 >= argc) return UsageError(name + " needs a value");
@@ -143,6 +172,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         return UsageError("unknown format '" + value + "' (glb, gltf or obj)");
       }
       o.format = value;
+    } else if (name == "--lod") {
+      if (!fogliame::ParseLodForm(value, o.chain.lod)) {
+        return UsageError("unknown level form '" + value + "' (files, siblings or msft_lod)");
+      }
     } else if (name == "--count") {
       if (!ParseCount(value, kMaxCount, o.count)) {
         return UsageError("count '" + value + "' is not a number from 1 to 100000");
@@ -166,6 +199,12 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       return UsageError("--format " + *o.format + " contradicts --out " + *o.out);
     }
   }
+  // One file holding every level is glTF's.
+  if (o.chain.lod == fogliame::LodForm::Siblings || o.chain.lod == fogliame::LodForm::MsftLod) {
+    const bool obj =
+        o.format ? *o.format == "obj" : o.out && fs::path(*o.out).extension().string() == ".obj";
+    if (obj) return UsageError("--lod siblings and msft_lod need glb or gltf, not obj");
+  }
   return true;
 }
 
@@ -188,6 +227,11 @@ struct Job {
   std::string format;
   std::string out;
   std::map<std::string, fogliame::Picture> pictures;  // by part name
+  fogliame::Picture none;                             // for a picture that is missing
+  const fogliame::Picture& Decoded(const std::string& part) const {
+    const auto it = pictures.find(part);
+    return it == pictures.end() ? none : it->second;
+  }
 };
 
 std::string PathOf(const Job& job, std::uint32_t seed) {
@@ -213,7 +257,7 @@ struct Written {
 
 // Grows and writes the plant of `seed`; false with the reason on stderr.
 bool WritePlant(const Job& job, std::uint32_t seed, Written& written) {
-  brevra::Mesh mesh = brevra::GrowPlant(job.plant.Plant, seed);
+  brevra::Mesh mesh = brevra::GrowPlant(job.plant.Plant, seed, job.options->wind);
   if (job.options->floor) {
     brevra::MeshRecordStart();
     brevra::SetGLRefractive();
@@ -230,18 +274,29 @@ bool WritePlant(const Job& job, std::uint32_t seed, Written& written) {
     }
   }
   const std::string path = PathOf(job, seed);
+  auto failed = [&](const std::string& why) {
+    if (job.options->count > 0) {
+      std::fprintf(stderr, "%s: plant of seed %u: %s\n", kTool, seed, why.c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s\n", kTool, why.c_str());
+    }
+    return false;
+  };
+  if (job.options->chain.lod != fogliame::LodForm::None || job.options->chain.impostor) {
+    fogliame::ChainWritten chain;
+    std::string error;
+    if (!fogliame::WriteChain(mesh, path, job.format, job.options->chain, job.Decoded("leaves"),
+                              job.Decoded("bark"), chain, error)) {
+      return failed(error);
+    }
+    written.triangles += chain.triangles;
+    written.bytes += chain.bytes;
+    return true;
+  }
   const bool ok = job.format == "gltf"  ? brevra::MeshWriteGLTF(path, mesh)
                   : job.format == "obj" ? brevra::MeshWriteOBJ(path, mesh)
                                         : brevra::MeshWriteGLB(path, mesh);
-  if (!ok) {
-    if (job.options->count > 0) {
-      std::fprintf(stderr, "%s: plant of seed %u: %s\n", kTool, seed,
-                   brevra::MeshLastError.c_str());
-    } else {
-      std::fprintf(stderr, "%s: %s\n", kTool, brevra::MeshLastError.c_str());
-    }
-    return false;
-  }
+  if (!ok) return failed(brevra::MeshLastError);
   written.triangles += brevra::MeshTriangleCount(mesh);
   std::error_code ec;
   written.bytes += fs::file_size(path, ec);

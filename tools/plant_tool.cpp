@@ -249,6 +249,9 @@ bool LoadPicture(const fs::path& folder, Role role, Picture& out, std::string& w
     why = "cannot be encoded as PNG";
     return false;
   }
+  out.width = width;
+  out.height = height;
+  out.rgba = std::move(rgba);
   return true;
 }
 

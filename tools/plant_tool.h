@@ -65,6 +65,8 @@ std::filesystem::path PictureFolder(const std::optional<std::string>& option,
 struct Picture {
   std::string name;               // file stem: "acacia"
   std::vector<std::uint8_t> png;  // as the texture slots upload it, first row at the top
+  int width = 0, height = 0;      // and its pixels, RGBA, rows in the order uploaded
+  std::vector<std::uint8_t> rgba;
 };
 
 // Reads the picture of `role` from `folder` as the demo's texture slots would (BMP: 24 or 32

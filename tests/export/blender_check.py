@@ -5,7 +5,7 @@
 
 For each file (.glb, .gltf, .obj), imported by Blender's own importer: the same number of
 triangles; every material's picture connected to its base colour. For glTF files also what the
-format can say: the leaves alpha-clipped at 0.1 and two-sided, the bark culled (an OBJ's
+format can say: the leaves alpha-clipped at 0.1 and two-sided, an impostor's cards at 0.5, the bark culled (an OBJ's
 material library cannot express either, and Blender reads its alpha map as blending). With
 --render, the file is drawn from the demo's camera (the view the snapshot shows) with a
 transparent background, and its silhouette must agree with the mask on at least 97 % of the
@@ -78,15 +78,21 @@ def check_file(path, triangles):
     check(faces == triangles and all(len(p.vertices) == 3 for m in meshes for p in m.data.polygons),
           f"{path}: Blender imports {faces} triangles, {triangles} written")
     materials = {m.name.split(".")[0]: m for m in bpy.data.materials}
-    check(sorted(materials) in (["bark", "leaves"], ["bark", "floor", "leaves"]),
-          f"{path}: the materials are bark and leaves ({sorted(materials)})")
+    check(sorted(materials) in (["bark", "leaves"], ["bark", "floor", "leaves"], ["cards"],
+                                ["bark", "cards", "leaves"]),
+          f"{path}: the materials are bark and leaves, or the impostor's cards "
+          f"({sorted(materials)})")
     for name, material in materials.items():
         image = pictures_connected(material)
         check(image is not None, f"{path}: {name}'s picture is connected "
               f"({image.name if image else 'none'})")
     if path.endswith(".obj"):
         return
-    leaves, bark = materials.get("leaves"), materials.get("bark")
+    leaves, bark, cards = materials.get("leaves"), materials.get("bark"), materials.get("cards")
+    if cards:
+        check(cards.blend_method == "CLIP" and abs(cards.alpha_threshold - 0.5) < 1e-6 and
+              not cards.use_backface_culling,
+              f"{path}: the cards are alpha-clipped at 0.5 and two-sided")
     if leaves:
         check(leaves.blend_method == "CLIP" and abs(leaves.alpha_threshold - 0.1) < 1e-6 and
               not leaves.use_backface_culling,

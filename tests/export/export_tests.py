@@ -389,6 +389,102 @@ def case_validator(args):
           "no errors and no warnings in any file")
 
 
+def png_size(data):
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "a PNG file")
+    return struct.unpack(">II", data[16:24])
+
+
+def gltf_of(env, name):
+    return glb_json(env.read(name)) if name.endswith(".glb") else json.loads(env.read(name))
+
+
+def case_levels(args):
+    """--lod in its three forms and --impostor: the levels' triangles, names and screen
+    coverage, the wind data, the impostor's pictures and side file, what is refused, and the
+    validator on every file."""
+    env = Env(args)
+    for form, out in (("files", "f/bush.glb"), ("siblings", "s/bush.glb"),
+                      ("msft_lod", "m/bush.gltf")):
+        r = env.run("--out", out, "--lod", form, "--impostor")
+        check(r.returncode == 0 and r.stderr == "", f"--lod {form} --impostor runs ({r.stderr})")
+    # One file per level, the cards last.
+    files = sorted(os.listdir(env.path("f")))
+    check(files == ["bush_LOD0.glb", "bush_LOD1.glb", "bush_LOD2.glb", "bush_LOD3.glb",
+                    "bush_LOD4.glb", "bush_cards.png", "bush_impostor.json",
+                    "bush_impostor_colour.png", "bush_impostor_normal_depth.png"],
+          f"one file a level and the impostor's ({files})")
+    counts = [triangles_in(gltf_of(env, f"f/bush_LOD{l}.glb")) for l in range(5)]
+    check(all(counts[l] <= counts[0] * share for l, share in ((1, 0.5), (2, 0.2), (3, 0.05)))
+          and counts[4] == 4, f"the levels' triangles fall: {counts}")
+    lod1 = gltf_of(env, "f/bush_LOD1.glb")
+    check(lod1["nodes"][0]["name"] == "demo-seed0_LOD1", "a level's node is named after it")
+    check(any(s.get("wrapS") == 33071 for s in lod1["samplers"]),
+          "the leaf cards' picture is clamped")
+    for l in range(5):
+        attributes = [p["attributes"] for m in gltf_of(env, f"f/bush_LOD{l}.glb")["meshes"]
+                      for p in m["primitives"]]
+        check(all("TEXCOORD_1" in a and "TEXCOORD_2" in a for a in attributes),
+              f"level {l} carries the wind data")
+    # Siblings under a root.
+    doc = gltf_of(env, "s/bush.glb")
+    root = doc["nodes"][doc["scenes"][0]["nodes"][0]]
+    names = [doc["nodes"][c]["name"] for c in root.get("children", [])]
+    check(root["name"] == "demo-seed0" and
+          names == [f"demo-seed0_LOD{l}" for l in range(5)],
+          f"a root with a child a level ({root['name']}: {names})")
+    check(triangles_in(doc) == sum(counts), "every level in the one file")
+    # MSFT_lod with its screen coverage.
+    doc = gltf_of(env, "m/bush.gltf")
+    first = doc["nodes"][0]
+    check(doc["scenes"][0]["nodes"] == [0] and doc.get("extensionsUsed") == ["MSFT_lod"] and
+          first["extensions"]["MSFT_lod"]["ids"] == [1, 2, 3, 4],
+          "the first level names the others in MSFT_lod")
+    check([round(c, 3) for c in first["extras"]["MSFT_screencoverage"]] ==
+          [0.5, 0.25, 0.1, 0.04, 0.01], f"the screen coverage ({first['extras']})")
+    check(os.path.isfile(env.path("m/bush.bin")) and os.path.isfile(env.path("m/acacia.png")) and
+          os.path.isfile(env.path("m/bush_cards.png")), "the glTF's side files")
+    # The impostor.
+    side = json.loads(env.read("f/bush_impostor.json"))
+    check(side["grid"] == 16 and len(side["views"]) == 256 and side["hemisphere"] == "upper" and
+          side["colour"] == "bush_impostor_colour.png" and
+          side["normal_depth"] == "bush_impostor_normal_depth.png" and
+          side["cards"] == "bush_cards.png", "the impostor's side file")
+    check(png_size(env.read("f/bush_impostor_colour.png")) == (2048, 2048) and
+          png_size(env.read("f/bush_impostor_normal_depth.png")) == (2048, 2048) and
+          png_size(env.read("f/bush_cards.png")) == (256, 128), "the impostor's pictures")
+    # Without wind data, and an impostor without levels.
+    r = env.run("--out", "n/bush.glb", "--lod", "files", "--impostor", "--no-wind")
+    attributes = [a for l in range(5) for m in gltf_of(env, f"n/bush_LOD{l}.glb")["meshes"]
+                  for p in m["primitives"] for a in p["attributes"]]
+    check(r.returncode == 0 and "TEXCOORD_1" not in attributes and "TEXCOORD_2" not in attributes,
+          "--no-wind leaves the wind data out of every level")
+    r = env.run("--out", "i/bush.obj", "--impostor")
+    check(r.returncode == 0 and sorted(os.listdir(env.path("i"))) ==
+          ["acacia.png", "bush.mtl", "bush.obj", "bush_cards.png", "bush_impostor.json",
+           "bush_impostor_colour.png", "bush_impostor_normal_depth.png", "corteccia02.png"],
+          f"an impostor beside one OBJ ({sorted(os.listdir(env.path('i')))})")
+    r = env.run("--out", "o/bush.obj", "--lod", "files")
+    check(r.returncode == 0 and len([f for f in os.listdir(env.path("o")) if f.endswith(".obj")])
+          == 4, "--lod files writes OBJ levels")
+    # Refused, nothing written.
+    for options, why in ((["--out", "x/bush.obj", "--lod", "siblings"], "need glb or gltf"),
+                         (["--out", "x/bush.glb", "--lod", "all"], "unknown level form")):
+        r = env.run(*options)
+        check(r.returncode == 2 and why in r.stderr and not os.path.exists(env.path("x")),
+              f"{' '.join(options)} is refused ({r.stderr.strip()})")
+    # All or nothing: a level that cannot be written leaves no other file of the plant.
+    os.makedirs(env.path("a/bush_LOD2.glb"))
+    r = env.run("--out", "a/bush.glb", "--lod", "files", "--impostor")
+    check(r.returncode == 1 and "bush_LOD2.glb" in r.stderr and
+          os.listdir(env.path("a")) == ["bush_LOD2.glb"],
+          f"a level that cannot be written leaves nothing ({r.stderr.strip()})")
+    check(not [f for f in os.listdir(tempfile.gettempdir()) if f.startswith("fogliame-export-")],
+          "no staging folder is left behind")
+    files = [env.path(os.path.join(d, n)) for d in ("f", "s", "m", "n")
+             for n in os.listdir(env.path(d)) if n.endswith((".glb", ".gltf"))]
+    check(validate(args, files), "no errors and no warnings in any level's file")
+
+
 def assimp_faces(args, path):
     r = subprocess.run([args.assimp, "info", path], capture_output=True, text=True, timeout=120)
     m = re.search(r"^Faces:\s+(\d+)", r.stdout, re.M)
@@ -575,6 +671,17 @@ def case_blender(args):
             ["--out", "hedge.obj", "--preset", "hedge", "--floor"]]
     for options in runs:
         check(env.run(*options).returncode == 0, f"{' '.join(options)} runs")
+    # Every level of every form.
+    levels = [["--out", "lod/bush.glb", "--lod", "files", "--impostor"],
+              ["--out", "lod/tree.obj", "--lod", "files", "--preset", "tree"],
+              ["--out", "siblings.glb", "--lod", "siblings", "--impostor"],
+              ["--out", "msft.gltf", "--lod", "msft_lod", "--impostor"]]
+    for options in levels:
+        check(env.run(*options).returncode == 0, f"{' '.join(options)} runs")
+    for name in sorted(os.listdir(env.path("lod"))):
+        if name.endswith((".glb", ".obj")):
+            runs.append(["--out", os.path.join("lod", name)])
+    runs += [["--out", "siblings.glb"], ["--out", "msft.gltf"]]
     r = subprocess.run([args.render, "--glb", env.path("demo.glb"), "--mask-out",
                         env.path("snapshot.pgm")], cwd=env.dir, capture_output=True, text=True,
                        timeout=120)
@@ -582,7 +689,10 @@ def case_blender(args):
     files = []
     for options in runs:
         path = env.path(options[1])
-        files += ["--file", path, "--triangles", str(written_triangles(path))]
+        triangles = written_triangles(path)
+        # Blender does not read MSFT_lod but makes an object of every node, those outside the
+        # scene too: it shows every level, as the siblings file does.
+        files += ["--file", path, "--triangles", str(triangles)]
     with open(env.path("blender.log"), "w") as log:
         r = subprocess.run([blender, "-b", "--factory-startup", "--python-exit-code", "1",
                             "--python", os.path.join(os.path.dirname(__file__), "blender_check.py"),
