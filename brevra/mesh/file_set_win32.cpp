@@ -129,6 +129,25 @@ void RemoveFile(const std::string& path) {
   DeleteFileA(path.c_str());
 }
 
+// Moves `from` over `to`. A file being replaced, linked or copied by another thread or process
+// (the workers of a batch all write its pictures) is held for that moment, and the system
+// refuses the move meanwhile (sharing violation, or access denied): the move is tried again,
+// for about a second at most. A folder in the way is refused at once.
+bool MoveIntoPlace(const std::string& from, const std::string& to, DWORD& err) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    err = GetLastError();
+    const DWORD there = GetFileAttributesA(to.c_str());
+    const bool held = err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION ||
+                      (err == ERROR_ACCESS_DENIED &&
+                       (there == INVALID_FILE_ATTRIBUTES || !(there & FILE_ATTRIBUTE_DIRECTORY)));
+    if (!held || attempt >= 100) return false;
+    Sleep(attempt < 10 ? 1 : 10);
+  }
+}
+
 // The attributes a replacing file takes over from the replaced one.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -258,9 +277,7 @@ bool FileSet::Commit() {
         SetFileAttributesA(s.target.c_str(), s.attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
       }
     }
-    if (!MoveFileExA(s.temp.c_str(), s.target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      err = GetLastError();
+    if (!MoveIntoPlace(s.temp, s.target, err)) {
       // The old file stays: its backup goes (before its attributes come back, which a backup
       // that is a second name for it shares), and it is read-only again if it was.
       if (!s.backup.empty() && !DeleteFileA(s.backup.c_str())) RemoveFile(s.backup);
@@ -280,8 +297,8 @@ bool FileSet::Commit() {
     Staged& s = staged_[i];
     if (!s.backup.empty()) {
       SetFileAttributesA(s.target.c_str(), FILE_ATTRIBUTE_NORMAL);  // the new file, read-only too
-      if (MoveFileExA(s.backup.c_str(), s.target.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      DWORD ignored = 0;
+      if (MoveIntoPlace(s.backup, s.target, ignored)) {
         s.backup.clear();
         SetFileAttributesA(s.target.c_str(), s.attributes);
       }

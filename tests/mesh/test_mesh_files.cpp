@@ -13,11 +13,14 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brevra/mesh/file_set.h"
@@ -326,6 +329,35 @@ TEST(MeshFiles, AFailedCommitPutsBackWhatItMoved) {
   EXPECT_EQ(Read(a), "new a");
   EXPECT_EQ(Read(c), "new c");
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+}
+
+// Writers in other threads or processes replacing the same file at the same time (the workers of
+// a batch all write its pictures) all succeed, and the file is whole: on Windows a file being
+// replaced is held for a moment, and the move is tried again.
+TEST(MeshFiles, ConcurrentWritersOfOneFileAllSucceed) {
+  test::TempDir dir;
+  const fs::path shared = dir.path() / "shared.png";
+  const std::string bytes(64 * 1024, 'x');
+  constexpr int kThreads = 4, kRounds = 40;
+  std::atomic<int> failures{0};
+  std::string firstError;
+  std::mutex errorLock;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        detail::FileSet files;
+        if (files.Add(shared.string(), bytes) && files.Commit()) continue;
+        ++failures;
+        const std::lock_guard<std::mutex> lock(errorLock);
+        if (firstError.empty()) firstError = files.error();
+      }
+    });
+  }
+  for (std::thread& w : writers) w.join();
+  EXPECT_EQ(failures.load(), 0) << firstError;
+  EXPECT_EQ(Read(shared), bytes);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"shared.png"}) << "no temporaries left";
 }
 
 }  // namespace
