@@ -89,10 +89,15 @@ def main():
     check(not any(n.startswith(".") for n in written), "no temporary is left (%s)" % written)
     # No worker outlives the program: the prefix's processes end with it.
     time.sleep(0.5)
-    listing = subprocess.run(["ps", "-eo", "args"], capture_output=True, text=True,
-                             timeout=30).stdout
-    left = [line for line in listing.splitlines() if "fogliame-export" in line and
-            "--worker" in line and exe in line]
+    left = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                line = f.read().replace(b"\0", b" ").decode(errors="replace")
+        except OSError:
+            continue  # ended meanwhile
+        if "fogliame-export" in line and "--worker" in line:
+            left.append(line)
     check(left == [], "no worker left running (%s)" % left)
     if FAILURES:
         print("%d check(s) failed; the files are in %s" % (len(FAILURES), out))
