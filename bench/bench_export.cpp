@@ -6,10 +6,14 @@
 //   export/demo_bush/capture    the same without the file: grow, record, replay
 //   export/process/start        a fresh fogliame-export that only lists its presets (process
 //                               start, no GL)
-//   export/process/demo_bush    a fresh fogliame-export writing the demo's bush
-//   export/process/100_seeds    a fresh fogliame-export --count 100
-// The processes run pinned to one core (CPU 0) and are timed by wall clock and by their CPU
-// time (user + system, reported as the counter cpu_s), since other work shares the machine.
+//   export/process/demo_bush    a fresh fogliame-export writing the demo's bush (no GL)
+//   export/process/demo_bush_gl the same through a GL context (export-through-gl: EGL and
+//                               llvmpipe, real display lists, pictures read back from GL)
+//   export/process/100_seeds    a fresh fogliame-export --count 100 --jobs 1
+//   export/process/100_seeds_2_jobs  the same with --jobs 2, not pinned: both cores
+// The processes run pinned to one core (CPU 0), but for the two-job batch, and are timed by wall
+// clock and by their CPU time (user + system, reported as the counter cpu_s), since other work
+// shares the machine.
 // Files go to a private temporary folder. Run in <build>/bin (the demo's pictures).
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
@@ -45,9 +49,11 @@ std::map<std::string, fogliame::Picture> g_pictures;  // by part name
 
 double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; }
 
-// Runs fogliame-export with `args` on CPU 0; returns its CPU seconds, or -1 on failure.
-double RunTool(const std::vector<std::string>& args) {
-  const std::string tool = (g_binDir / "fogliame-export").string();
+// Runs `program` (fogliame-export) with `args` on CPU 0, or on every core when `pin` is false;
+// returns its CPU seconds, or -1 on failure.
+double RunTool(const std::vector<std::string>& args, bool pin = true,
+               const char* program = "fogliame-export") {
+  const std::string tool = (g_binDir / program).string();
   std::vector<char*> argv{const_cast<char*>(tool.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -60,7 +66,7 @@ double RunTool(const std::vector<std::string>& args) {
   CPU_SET(0, &one);
   cpu_set_t before;
   sched_getaffinity(0, sizeof before, &before);
-  sched_setaffinity(0, sizeof one, &one);  // inherited by the child
+  if (pin) sched_setaffinity(0, sizeof one, &one);  // inherited by the child
   const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
   sched_setaffinity(0, sizeof before, &before);
   posix_spawn_file_actions_destroy(&actions);
@@ -73,10 +79,11 @@ double RunTool(const std::vector<std::string>& args) {
   return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
-void ProcessBenchmark(benchmark::State& state, std::vector<std::string> args) {
+void ProcessBenchmark(benchmark::State& state, std::vector<std::string> args, bool pin = true,
+                      const char* program = "fogliame-export") {
   double cpu = 0;
   for (auto _ : state) {
-    const double used = RunTool(args);
+    const double used = RunTool(args, pin, program);
     if (used < 0) {
       state.SkipWithError("fogliame-export failed");
       return;
@@ -90,8 +97,16 @@ void BM_ProcessStart(benchmark::State& state) { ProcessBenchmark(state, {"--list
 void BM_ProcessDemoBush(benchmark::State& state) {
   ProcessBenchmark(state, {"--out", (g_outDir / "process.glb").string()});
 }
+void BM_ProcessDemoBushThroughGL(benchmark::State& state) {
+  ProcessBenchmark(state, {(g_outDir / "through-gl.glb").string()}, true, "export-through-gl");
+}
 void BM_Process100Seeds(benchmark::State& state) {
-  ProcessBenchmark(state, {"--out", (g_outDir / "batch.glb").string(), "--count", "100"});
+  ProcessBenchmark(state,
+                   {"--out", (g_outDir / "batch.glb").string(), "--count", "100", "--jobs", "1"});
+}
+void BM_Process100SeedsTwoJobs(benchmark::State& state) {
+  ProcessBenchmark(
+      state, {"--out", (g_outDir / "batch2.glb").string(), "--count", "100", "--jobs", "2"}, false);
 }
 
 void BM_DemoBush(benchmark::State& state) {
@@ -132,8 +147,17 @@ BENCHMARK(BM_ProcessDemoBush)
     ->Name("export/process/demo_bush")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_ProcessDemoBushThroughGL)
+    ->Name("export/process/demo_bush_gl")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Process100Seeds)
     ->Name("export/process/100_seeds")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_Process100SeedsTwoJobs)
+    ->Name("export/process/100_seeds_2_jobs")
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

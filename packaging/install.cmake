@@ -22,10 +22,12 @@ if(TARGET fogliame)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/fogliame.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT demo)
 endif()
-if(TARGET fogliame-snapshot)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/fogliame-snapshot.1
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT demo)
-endif()
+foreach(tool fogliame-snapshot fogliame-export)
+  if(TARGET ${tool})
+    install(FILES ${CMAKE_CURRENT_LIST_DIR}/${tool}.1
+      DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT demo)
+  endif()
+endforeach()
 foreach(tool fogliame-snapshot fogliame-export)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT demo)

@@ -149,9 +149,13 @@ bool ReadFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::strin
     why = std::strerror(errno);
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    why = std::strerror(errno);
+  // In one read: the file's size, then its bytes.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+  if (size < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    why = std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
   return true;

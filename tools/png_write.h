@@ -1,5 +1,5 @@
-// PNG writer shared by the project's programs (snapshot, tests): 8-bit RGBA through
-// stb_image_write, the same bytes on every system.
+// PNG writer shared by the project's programs (snapshot, tests): 8-bit RGBA through our own
+// encoder (png_encode.cpp), the same bytes on every system.
 #pragma once
 
 #include <cstdint>

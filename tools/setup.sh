@@ -20,20 +20,21 @@ demo_packages=(
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core      # real windows, dialogs, status-bar text
   libgl-dev libglu1-mesa-dev libegl-dev              # OpenGL, GLU, EGL
   libgl1-mesa-dri libegl-mesa0                       # Mesa's drivers (llvmpipe without a GPU)
-  libstb-dev                                         # PNG output of the tools (stb)
   nlohmann-json3-dev                                 # plant preset files (JSON)
 )
 
 test_packages=(
   git                                                # the source tree as a clone has it
   libx11-dev                                         # the e2e helpers talk to X directly
+  libstb-dev                                         # PNG reading of the image comparisons
   libpng-dev                                         # PNG reading of the export tests
   googletest libgtest-dev libbenchmark-dev           # tests and benchmarks
   clang-format                                       # the format check
   clang libclang-rt-14-dev valgrind                  # fuzz targets, sanitizers, memcheck
   xvfb xdotool x11-utils xfonts-base imagemagick     # window tests in a real X server
   openbox wmctrl                                     # the same tests under a window manager
-  assimp-utils chromium libjs-three                  # readers of exported meshes
+  assimp-utils chromium libjs-three                  # readers of exported meshes ...
+  blender python3-numpy godot3 gltfpack              # ... and real 3D tools
   doxygen lintian debhelper dpkg-dev fakeroot        # API reference and Debian packages
   llvm-14                                            # source-based coverage reports
   python3

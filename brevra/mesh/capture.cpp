@@ -10,14 +10,15 @@
 #include <GL/gl.h>  // Required for: the current state a replay starts from
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "brevra/geometry/gl_stream.h"
+#include "brevra/mesh/capture_hook.h"
 #include "brevra/mesh/mesh.h"
 
 namespace brevra {
@@ -137,38 +138,74 @@ struct Corner {
   Vec3 pos;
   Vec3 normal;  // transformed, not yet unit; zero stays zero
   std::array<float, 2> tex;
+  std::array<float, 3> wind;  // from the replay's wind hook (zero without one)
 };
 
 constexpr int kMaxNesting = 64;  // GL's smallest allowed list nesting limit
 
-// A vertex's 32 bytes as a lookup key: equal bits, one vertex.
-struct VertexKey {
-  std::array<std::uint32_t, 8> bits;
-  bool operator==(const VertexKey&) const = default;
-};
-static_assert(sizeof(MeshVertex) == sizeof(VertexKey));
+// A part's vertices by their 32 bytes (equal bits, one vertex): an open-addressing table of
+// indices into the part's vertex list, grown to stay at most half full.
+static_assert(sizeof(MeshVertex) == 32);
 
-struct VertexKeyHash {
-  std::size_t operator()(const VertexKey& k) const {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (const std::uint32_t w : k.bits) {
-      h ^= w;
-      h *= 0xBF58476D1CE4E5B9ull;
-      h ^= h >> 29;
+class VertexTable {
+ public:
+  // The index of `v` (with its three wind values in `windOf`, when the part carries them) in
+  // `vertices`, appended there first when it is new.
+  std::uint32_t Index(const MeshVertex& v, const float* wind, std::vector<MeshVertex>& vertices,
+                      std::vector<float>* windOf) {
+    if (slots_.empty() || (vertices.size() + 1) * 2 > slots_.size()) Grow(vertices);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Hash(v) & mask;; i = (i + 1) & mask) {
+      const std::uint32_t slot = slots_[i];
+      if (slot == 0) {
+        vertices.push_back(v);
+        if (windOf != nullptr) windOf->insert(windOf->end(), wind, wind + 3);
+        slots_[i] = static_cast<std::uint32_t>(vertices.size());
+        return slots_[i] - 1;
+      }
+      if (std::memcmp(&vertices[slot - 1], &v, sizeof v) == 0 &&
+          (windOf == nullptr ||
+           std::memcmp(windOf->data() + std::size_t{slot - 1} * 3, wind, 3 * sizeof(float)) == 0)) {
+        return slot - 1;
+      }
     }
-    return static_cast<std::size_t>(h);
+  }
+
+ private:
+  std::vector<std::uint32_t> slots_;  // index + 1 into the vertex list, 0: empty
+
+  // Four independent products of the vertex's 8-byte words, mixed at the end (no chain of
+  // dependent multiplications per word).
+  static std::size_t Hash(const MeshVertex& v) {
+    std::uint64_t w[4];
+    std::memcpy(w, &v, sizeof w);
+    const std::uint64_t a = w[0] * 0x9E3779B97F4A7C15ull, b = w[1] * 0xBF58476D1CE4E5B9ull;
+    const std::uint64_t c = w[2] * 0x94D049BB133111EBull, d = w[3] * 0xD6E8FEB86659FD93ull;
+    std::uint64_t h = a ^ std::rotl(b, 17) ^ std::rotl(c, 31) ^ std::rotl(d, 47);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+
+  // Twice the room (at least 64 slots), every vertex the list holds put in again: a part that
+  // held vertices before a replay finds them too.
+  void Grow(const std::vector<MeshVertex>& vertices) {
+    std::size_t size = slots_.empty() ? 64 : slots_.size() * 2;
+    while (size < (vertices.size() + 1) * 2) size *= 2;
+    slots_.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t k = 0; k < vertices.size(); ++k) {
+      std::size_t i = Hash(vertices[k]) & mask;
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = static_cast<std::uint32_t>(k + 1);
+    }
   }
 };
 
-VertexKey KeyOf(const MeshVertex& v) {
-  VertexKey k;
-  std::memcpy(k.bits.data(), &v, sizeof v);
-  return k;
-}
-
 class Replay {
  public:
-  Replay(Mesh& out, const MeshMatrix& m) : out_(out) {
+  Replay(Mesh& out, const MeshMatrix& m, detail::ReplayWind wind = nullptr, void* user = nullptr)
+      : out_(out), wind_(wind), windUser_(user) {
     for (int i = 0; i < 16; ++i) matrix_[i] = m[i];
     if (g_recordedOnly) {
       RecordedState();
@@ -190,12 +227,32 @@ class Replay {
       complete = false;
       return;
     }
+    if (wind_ != nullptr) {
+      MeshMatrix m;
+      for (int i = 0; i < 16; ++i) m[i] = static_cast<float>(matrix_[i]);
+      listPath_.push_back(list);
+      listMatrices_.push_back(m);
+      listCalls_.push_back(++calls_);
+    }
     Run(it->second, depth + 1);
+    if (wind_ != nullptr) {
+      listPath_.pop_back();
+      listMatrices_.pop_back();
+      listCalls_.pop_back();
+    }
   }
 
  private:
   Mesh& out_;
+  detail::ReplayWind wind_;
+  void* windUser_;
+  std::vector<std::uint32_t> listPath_;  // with a wind hook: the lists being replayed
+  std::vector<MeshMatrix> listMatrices_;
+  std::vector<std::uint64_t> listCalls_;
+  std::uint64_t calls_ = 0;
   Mat matrix_{};
+  std::array<double, 9> normal_{};
+  bool normalReady_ = false;
   std::vector<Mat> stack_;
   std::vector<std::pair<std::uint32_t, State>> attribs_;
   State s_;
@@ -204,7 +261,7 @@ class Replay {
   State primitiveState_;
   std::vector<Corner> corners_;
   // Vertex lookup per part: a vertex's bits -> its index.
-  std::vector<std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash>> lookup_;
+  std::vector<VertexTable> lookup_;
 
   void ReadCurrentState() {
     GLfloat normal[4] = {0, 0, 1, 0}, tex[4] = {0, 0, 0, 1}, ref = 0;
@@ -298,17 +355,21 @@ class Replay {
       case Op::PopMatrix:
         if (!stack_.empty()) {
           matrix_ = stack_.back();
+          normalReady_ = false;
           stack_.pop_back();
         }
         break;
       case Op::Translate:
         matrix_ = Multiply(matrix_, Translation(c.v[0], c.v[1], c.v[2]));
+        normalReady_ = false;
         break;
       case Op::Rotate:
         matrix_ = Multiply(matrix_, Rotation(c.v[0], c.v[1], c.v[2], c.v[3]));
+        normalReady_ = false;
         break;
       case Op::Scale:
         matrix_ = Multiply(matrix_, Scaling(c.v[0], c.v[1], c.v[2]));
+        normalReady_ = false;
         break;
       case Op::BindTexture:
         if (c.e0 == GL_TEXTURE_2D) s_.texture = c.e1;
@@ -332,6 +393,25 @@ class Replay {
     }
   }
 
+  // The normal matrix of the current modelview matrix: the cofactor matrix of its upper 3 x 3
+  // (the inverse transpose up to 1 / det), with the determinant's sign. Worked out once per
+  // matrix, not per vertex.
+  const std::array<double, 9>& NormalMatrix() {
+    if (!normalReady_) {
+      const Mat& m = matrix_;
+      const double a = m[0], b = m[4], cc = m[8];
+      const double d = m[1], e = m[5], f = m[9];
+      const double g = m[2], h = m[6], i = m[10];
+      const double det = a * (e * i - f * h) - b * (d * i - f * g) + cc * (d * h - e * g);
+      const double sign = det < 0 ? -1 : 1;
+      normal_ = {sign * (e * i - f * h),  sign * (f * g - d * i),  sign * (d * h - e * g),
+                 sign * (cc * h - b * i), sign * (a * i - cc * g), sign * (b * g - a * h),
+                 sign * (b * f - cc * e), sign * (cc * d - a * f), sign * (a * e - b * d)};
+      normalReady_ = true;
+    }
+    return normal_;
+  }
+
   void AddCorner(const float* v) {
     const Mat& m = matrix_;
     const double x = v[0], y = v[1], z = v[2];
@@ -340,24 +420,75 @@ class Replay {
     const Vec3 pos = {(m[0] * x + m[4] * y + m[8] * z + m[12]) * iw,
                       (m[1] * x + m[5] * y + m[9] * z + m[13]) * iw,
                       (m[2] * x + m[6] * y + m[10] * z + m[14]) * iw};
-    // Normal: the cofactor matrix of the upper 3 x 3 (the inverse transpose up to 1 / det).
-    const double a = m[0], b = m[4], cc = m[8];
-    const double d = m[1], e = m[5], f = m[9];
-    const double g = m[2], h = m[6], i = m[10];
-    const double det = a * (e * i - f * h) - b * (d * i - f * g) + cc * (d * h - e * g);
-    const double sign = det < 0 ? -1 : 1;
+    const std::array<double, 9>& k = NormalMatrix();
     const double nx = s_.normal[0], ny = s_.normal[1], nz = s_.normal[2];
-    const Vec3 n = {sign * ((e * i - f * h) * nx + (f * g - d * i) * ny + (d * h - e * g) * nz),
-                    sign * ((cc * h - b * i) * nx + (a * i - cc * g) * ny + (b * g - a * h) * nz),
-                    sign * ((b * f - cc * e) * nx + (cc * d - a * f) * ny + (a * e - b * d) * nz)};
-    corners_.push_back({pos, n, s_.tex});
+    const Vec3 n = {k[0] * nx + k[1] * ny + k[2] * nz, k[3] * nx + k[4] * ny + k[5] * nz,
+                    k[6] * nx + k[7] * ny + k[8] * nz};
+    std::array<float, 3> wind{0, 0, 0};
+    if (wind_ != nullptr) {
+      const detail::ReplayVertex info{listPath_.data(),
+                                      listMatrices_.data(),
+                                      listCalls_.data(),
+                                      listPath_.size(),
+                                      {v[0], v[1], v[2]}};
+      wind_(info, wind.data(), windUser_);
+    }
+    corners_.push_back({pos, n, s_.tex, wind});
+  }
+
+  // A corner made ready once for the triangles that share it: its position as floats (before
+  // -0 becomes +0: the test for degenerate triangles compares these), and the vertex it gives
+  // when it has a normal of its own, with its index in the primitive's part once known. A corner
+  // without a normal takes each triangle's own, so its vertex is made per triangle.
+  struct Prepared {
+    float pos[3];
+    MeshVertex vertex;
+    bool ownNormal;
+    std::uint32_t index;
+    const float* wind;
+  };
+  static constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
+  static constexpr std::size_t kNoPart = ~std::size_t{0};
+  std::vector<Prepared> prepared_;
+  std::size_t part_ = kNoPart;  // the primitive's part, made at its first drawn triangle
+
+  static void FoldZeros(MeshVertex& v) {  // -0 and +0 are one vertex
+    for (float& f : v.Normal) f += 0.0f;
+    for (float& f : v.Position) f += 0.0f;
+    for (float& f : v.TexCoord) f += 0.0f;
+  }
+
+  void Prepare() {
+    if (prepared_.size() < corners_.size()) prepared_.resize(corners_.size());  // kept: no refill
+    for (std::size_t i = 0; i < corners_.size(); ++i) {
+      const Corner& c = corners_[i];
+      Prepared& p = prepared_[i];
+      p.pos[0] = static_cast<float>(c.pos.x);
+      p.pos[1] = static_cast<float>(c.pos.y);
+      p.pos[2] = static_cast<float>(c.pos.z);
+      p.index = kNoIndex;
+      p.wind = c.wind.data();
+      const double len = Length(c.normal);
+      p.ownNormal = len > 1e-12;
+      MeshVertex& v = p.vertex;
+      v = MeshVertex{};
+      std::memcpy(v.Position, p.pos, sizeof p.pos);
+      if (p.ownNormal) {
+        v.Normal[0] = static_cast<float>(c.normal.x / len);
+        v.Normal[1] = static_cast<float>(c.normal.y / len);
+        v.Normal[2] = static_cast<float>(c.normal.z / len);
+      }
+      v.TexCoord[0] = c.tex[0];
+      v.TexCoord[1] = c.tex[1];
+      FoldZeros(v);
+    }
+    part_ = kNoPart;
   }
 
   void Emit() {
     const std::size_t n = corners_.size();
-    auto tri = [&](std::size_t i, std::size_t j, std::size_t k) {
-      Triangle(corners_[i], corners_[j], corners_[k]);
-    };
+    Prepare();
+    auto tri = [&](std::size_t i, std::size_t j, std::size_t k) { Triangle(i, j, k); };
     switch (mode_) {
       case GL_TRIANGLES:
         for (std::size_t i = 0; i + 2 < n; i += 3) tri(i, i + 1, i + 2);
@@ -410,61 +541,39 @@ class Replay {
     return out_.Parts.size() - 1;
   }
 
-  std::uint32_t Index(std::size_t p, const MeshVertex& v) {
+  std::uint32_t Index(std::size_t p, const MeshVertex& v, const float* wind) {
     if (lookup_.size() < out_.Parts.size()) lookup_.resize(out_.Parts.size());
-    auto& table = lookup_[p];
     MeshPart& part = out_.Parts[p];
-    if (table.empty() && !part.Vertices.empty()) {
-      // A part that already held vertices before this replay: index them first.
-      for (std::size_t i = 0; i < part.Vertices.size(); ++i) {
-        table.emplace(KeyOf(part.Vertices[i]), static_cast<std::uint32_t>(i));
-      }
-    }
-    const auto [it, added] =
-        table.emplace(KeyOf(v), static_cast<std::uint32_t>(part.Vertices.size()));
-    if (added) part.Vertices.push_back(v);
-    return it->second;
+    return lookup_[p].Index(v, wind, part.Vertices, wind_ != nullptr ? &part.Wind : nullptr);
   }
 
-  void Triangle(const Corner& a, const Corner& b, const Corner& c) {
-    const Corner* corners[3] = {&a, &b, &c};
-    float pos[3][3];
-    for (int k = 0; k < 3; ++k) {
-      pos[k][0] = static_cast<float>(corners[k]->pos.x);
-      pos[k][1] = static_cast<float>(corners[k]->pos.y);
-      pos[k][2] = static_cast<float>(corners[k]->pos.z);
-    }
-    if (std::memcmp(pos[0], pos[1], sizeof pos[0]) == 0 ||
-        std::memcmp(pos[1], pos[2], sizeof pos[0]) == 0 ||
-        std::memcmp(pos[0], pos[2], sizeof pos[0]) == 0) {
+  void Triangle(std::size_t i, std::size_t j, std::size_t k) {
+    Prepared* corners[3] = {&prepared_[i], &prepared_[j], &prepared_[k]};
+    if (std::memcmp(corners[0]->pos, corners[1]->pos, sizeof corners[0]->pos) == 0 ||
+        std::memcmp(corners[1]->pos, corners[2]->pos, sizeof corners[0]->pos) == 0 ||
+        std::memcmp(corners[0]->pos, corners[2]->pos, sizeof corners[0]->pos) == 0) {
       return;
     }
-    const Vec3 face = Cross(Sub(b.pos, a.pos), Sub(c.pos, a.pos));
-    const double faceLength = Length(face);
-    if (!(faceLength > 0)) return;
+    const Vec3 face =
+        Cross(Sub(corners_[j].pos, corners_[i].pos), Sub(corners_[k].pos, corners_[i].pos));
+    const double faceSquared = face.x * face.x + face.y * face.y + face.z * face.z;
+    if (!(faceSquared > 0)) return;  // no area
 
-    const std::size_t p = PartFor(primitiveState_);
-    for (int k = 0; k < 3; ++k) {
-      Vec3 n = corners[k]->normal;
-      double len = Length(n);
-      if (!(len > 1e-12)) {
-        n = face;
-        len = faceLength;
+    if (part_ == kNoPart) part_ = PartFor(primitiveState_);
+    std::vector<std::uint32_t>& indices = out_.Parts[part_].Indices;
+    double faceLength = -1;
+    for (Prepared* c : corners) {
+      if (c->ownNormal) {
+        if (c->index == kNoIndex) c->index = Index(part_, c->vertex, c->wind);
+        indices.push_back(c->index);
+        continue;
       }
-      MeshVertex v{};
-      v.Position[0] = pos[k][0];
-      v.Position[1] = pos[k][1];
-      v.Position[2] = pos[k][2];
-      v.Normal[0] = static_cast<float>(n.x / len);
-      v.Normal[1] = static_cast<float>(n.y / len);
-      v.Normal[2] = static_cast<float>(n.z / len);
-      v.TexCoord[0] = corners[k]->tex[0];
-      v.TexCoord[1] = corners[k]->tex[1];
-      // -0 and +0 are one vertex.
-      for (float& f : v.Normal) f += 0.0f;
-      for (float& f : v.Position) f += 0.0f;
-      for (float& f : v.TexCoord) f += 0.0f;
-      out_.Parts[p].Indices.push_back(Index(p, v));
+      if (faceLength < 0) faceLength = std::sqrt(faceSquared);
+      MeshVertex v = c->vertex;
+      v.Normal[0] = static_cast<float>(face.x / faceLength) + 0.0f;
+      v.Normal[1] = static_cast<float>(face.y / faceLength) + 0.0f;
+      v.Normal[2] = static_cast<float>(face.z / faceLength) + 0.0f;
+      indices.push_back(Index(part_, v, c->wind));
     }
   }
 };
@@ -507,6 +616,18 @@ bool MeshAddList(Mesh& Out, std::uint32_t List, const MeshMatrix& Matrix) {
   replay.RunList(List, 0);
   return replay.complete;
 }
+
+namespace detail {
+bool MeshAddListWithWind(Mesh& out, std::uint32_t list, const MeshMatrix& matrix, ReplayWind hook,
+                         void* user) {
+  // Parts that held vertices without wind values get zeros, so the values stay one per vertex.
+  for (MeshPart& part : out.Parts) part.Wind.resize(part.Vertices.size() * 3, 0.0f);
+  Replay replay(out, matrix, hook, user);
+  replay.RunList(list, 0);
+  for (MeshPart& part : out.Parts) part.Wind.resize(part.Vertices.size() * 3, 0.0f);
+  return replay.complete;
+}
+}  // namespace detail
 
 bool MeshAddCall(Mesh& Out, BrvProcedure Draw, const MeshMatrix& Matrix) {
   Replay replay(Out, Matrix);  // the state in force before the call

@@ -38,6 +38,10 @@ struct MeshPart {
   float AlphaCutoff = -1;     // the alpha test's reference when it was on; -1: no alpha test
   std::vector<MeshVertex> Vertices;
   std::vector<std::uint32_t> Indices;  // three per triangle, counter-clockwise in front
+  // Wind data, three values per vertex, or empty: the bend weight (0 at the trunk's foot, 1 at
+  // the tips), the branch's phase in [0, 1) and the leaf flutter weight (0 at a leaf's stem, 1 at
+  // its rim). Written to glTF as TEXCOORD_1 = (bend, phase) and TEXCOORD_2 = (flutter, 0).
+  std::vector<float> Wind;
 
   // Filled by the caller before writing (the capture leaves them empty).
   std::string Name;                    // material name; "" writes "material<N>"

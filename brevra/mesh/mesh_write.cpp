@@ -202,6 +202,21 @@ Gltf BuildGltf(const Mesh& m, bool embed, const std::string& binUri) {
     const std::size_t aTex =
         accessor(view(Append(g.bin, tex.data(), tex.size()), tex.size() * 4, kArrayBuffer), kFloat,
                  nv, "VEC2", "");
+    // Wind data: TEXCOORD_1 = (bend, phase), TEXCOORD_2 = (flutter, 0).
+    const bool wind = part.Wind.size() == nv * 3;
+    std::size_t aWind1 = 0, aWind2 = 0;
+    if (wind) {
+      std::vector<float> w1(nv * 2), w2(nv * 2, 0.0f);
+      for (std::size_t i = 0; i < nv; ++i) {
+        w1[i * 2] = part.Wind[i * 3];
+        w1[i * 2 + 1] = part.Wind[i * 3 + 1];
+        w2[i * 2] = part.Wind[i * 3 + 2];
+      }
+      aWind1 = accessor(view(Append(g.bin, w1.data(), w1.size()), w1.size() * 4, kArrayBuffer),
+                        kFloat, nv, "VEC2", "");
+      aWind2 = accessor(view(Append(g.bin, w2.data(), w2.size()), w2.size() * 4, kArrayBuffer),
+                        kFloat, nv, "VEC2", "");
+    }
     const std::size_t aIdx = accessor(view(Append(g.bin, part.Indices.data(), part.Indices.size()),
                                            part.Indices.size() * 4, kElementArrayBuffer),
                                       kUnsignedInt, part.Indices.size(), "SCALAR", "");
@@ -236,6 +251,12 @@ Gltf BuildGltf(const Mesh& m, bool embed, const std::string& binUri) {
     Put(primitives, aNrm);
     primitives += ",\"TEXCOORD_0\":";
     Put(primitives, aTex);
+    if (wind) {
+      primitives += ",\"TEXCOORD_1\":";
+      Put(primitives, aWind1);
+      primitives += ",\"TEXCOORD_2\":";
+      Put(primitives, aWind2);
+    }
     primitives += "},\"indices\":";
     Put(primitives, aIdx);
     primitives += ",\"material\":";

@@ -3,7 +3,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <map>
 #include <cmath>
 #include <nlohmann/json.hpp>  // Required for: reading preset files (header-only, not exported)
 #include <stdexcept>
@@ -12,6 +15,7 @@
 #include "brevra/geometry/gl_stream.h"
 #include "brevra/geometry/random.h"
 #include "brevra/geometry/render.h"
+#include "brevra/mesh/capture_hook.h"
 #include "brevra/plants/foliage_volume.h"
 #include "brevra/plants/fractal_tree.h"
 
@@ -123,16 +127,19 @@ std::vector<PlantPreset> MakePresets() {
     PlantDescription p;
     p.Sides = 10;
     p.Depth = 3;
-    p.Height = 1.3f;
-    p.BranchScale = 0.74f;
-    p.TiltBase = 8;
-    p.TiltRange = 8;
-    p.SpreadRange = 20;
-    p.Tufts = 7;
-    p.TuftSize = 0.2f;
-    p.Volume = 0.4f;
+    p.Height = 0.9f;
+    p.BranchScale = 0.72f;
+    p.TiltBase = 10;
+    p.TiltRange = 6;
+    p.SpreadRange = 15;
+    p.Tufts = 8;
+    p.TuftSize = 0.18f;
+    p.Volume = 0.35f;
+    p.Stretch[0] = 0.6f;
     p.Stretch[1] = 1.0f;
-    presets.push_back(Preset("cypress", "tall and narrow, branches close to the trunk", p));
+    p.Stretch[2] = 0.6f;
+    p.Scale = 4.5f;
+    presets.push_back(Preset("topiary", "a round crown on a tall bare stem", p));
   }
   {
     PlantDescription p;
@@ -179,6 +186,123 @@ void LeafMaterial() { gl::BindTexture(GL_TEXTURE_2D, g_textures.Leaves); }
 void Refuse(const PlantDescription& plant) {
   std::string error;
   if (!CheckPlantDescription(plant, error)) throw std::out_of_range("plant description: " + error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wind data: every vertex's place in the branch hierarchy
+// ---------------------------------------------------------------------------------------------
+constexpr float kLeafRim = 0.85f;  // a leaf disc's rim radius in its own frame
+
+// One branch segment as drawn: its frame (the matrix its list was called with) and where it
+// starts and ends; the way from the trunk's foot to its base, once the hierarchy is known.
+struct Segment {
+  MeshMatrix frame;
+  float base[3], tip[3];
+  float length = 0;
+  float path = 0;
+  float phase = 0;
+};
+
+struct WindRecipe {
+  std::uint32_t branch, leaf, twig, trunk;  // the tree's lists (fractal_tree.h gives the order)
+  float height;                             // a segment's length in its own frame
+  std::vector<Segment> segments;
+  std::map<std::array<float, 16>, std::uint32_t> byFrame;
+  // The last list calls asked about: a list's vertices come one after another.
+  std::uint64_t lastCall = 0;
+  std::uint32_t lastSegment = 0;
+  std::uint64_t lastLeafCall = 0;
+  float lastAlong = 0;
+};
+
+void Apply(const MeshMatrix& m, float x, float y, float z, float out[3]) {
+  out[0] = m[0] * x + m[4] * y + m[8] * z + m[12];
+  out[1] = m[1] * x + m[5] * y + m[9] * z + m[13];
+  out[2] = m[2] * x + m[6] * y + m[10] * z + m[14];
+}
+
+// The segment drawn in the list call `call` with `frame` (a twig's leaves and its own segment
+// come from two calls with one frame).
+std::uint32_t SegmentOf(WindRecipe& r, std::uint64_t call, const MeshMatrix& frame) {
+  if (call == r.lastCall) return r.lastSegment;
+  r.lastCall = call;
+  std::array<float, 16> key;
+  std::copy(frame.begin(), frame.end(), key.begin());
+  const auto [it, added] = r.byFrame.emplace(key, static_cast<std::uint32_t>(r.segments.size()));
+  if (added) {
+    Segment s;
+    s.frame = frame;
+    Apply(frame, 0, 0, 0, s.base);
+    Apply(frame, 0, r.height, 0, s.tip);  // the segment's list turns its tube up the y axis
+    s.length = std::hypot(s.tip[0] - s.base[0], s.tip[1] - s.base[1], s.tip[2] - s.base[2]);
+    r.segments.push_back(s);
+  }
+  r.lastSegment = it->second;
+  return it->second;
+}
+
+// The replay's hook: (segment, place along it, flutter) for now; GrowPlant turns the first two
+// into the bend weight and the phase once every segment is known.
+void WindOf(const detail::ReplayVertex& v, float wind[3], void* user) {
+  WindRecipe& r = *static_cast<WindRecipe*>(user);
+  int segment = -1, leaf = -1, twig = -1;
+  for (std::size_t i = 0; i < v.depth; ++i) {
+    const std::uint32_t list = v.lists[i];
+    if (list == r.branch || list == r.trunk) segment = static_cast<int>(i);
+    if (list == r.leaf && leaf < 0) leaf = static_cast<int>(i);
+    if (list == r.twig && leaf < 0) twig = static_cast<int>(i);
+  }
+  if (leaf >= 0 && twig >= 0) {
+    // A leaf: on its twig (a branch segment called with the twig's own frame), at its stem.
+    const std::uint32_t id = SegmentOf(r, v.calls[twig], v.matrices[twig]);
+    if (v.calls[leaf] != r.lastLeafCall) {
+      const Segment& s = r.segments[id];
+      float stem[3];
+      Apply(v.matrices[leaf], 0, 0, 0, stem);
+      float along = 0, axis2 = 0;
+      for (int k = 0; k < 3; ++k) {
+        along += (stem[k] - s.base[k]) * (s.tip[k] - s.base[k]);
+        axis2 += (s.tip[k] - s.base[k]) * (s.tip[k] - s.base[k]);
+      }
+      r.lastLeafCall = v.calls[leaf];
+      r.lastAlong = axis2 > 0 ? std::clamp(along / axis2, 0.0f, 1.0f) : 0.0f;
+    }
+    wind[0] = static_cast<float>(id);
+    wind[1] = r.lastAlong;
+    wind[2] = std::min(1.0f, std::hypot(v.local[0], v.local[1]) / kLeafRim);
+  } else if (segment >= 0) {
+    // Bark: the tube's vertices are sent along z, from 0 at its base to its length at its tip.
+    wind[0] = static_cast<float>(SegmentOf(r, v.calls[segment], v.matrices[segment]));
+    wind[1] = r.height > 0 ? std::clamp(v.local[2] / r.height, 0.0f, 1.0f) : 0.0f;
+    wind[2] = 0;
+  } else {
+    wind[0] = -1;  // nothing of the tree's (a clump's core sphere): still
+    wind[1] = wind[2] = 0;
+  }
+}
+
+// The way along the hierarchy to every segment's base: each starts where another ends (the
+// segment drawn before it whose tip is nearest), the trunk at the foot.
+void WalkHierarchy(WindRecipe& r, float scale) {
+  const float near = 1e-4f * scale;
+  for (std::size_t i = 0; i < r.segments.size(); ++i) {
+    Segment& s = r.segments[i];
+    float best = near;
+    for (std::size_t j = 0; j < i; ++j) {  // parents are drawn before their children
+      const Segment& p = r.segments[j];
+      const float d = std::hypot(s.base[0] - p.tip[0], s.base[1] - p.tip[1], s.base[2] - p.tip[2]);
+      if (d <= best) {
+        best = d;
+        s.path = p.path + p.length;
+      }
+    }
+    // A phase of its own, the same for the same segment in every run.
+    std::uint32_t h = static_cast<std::uint32_t>(i) * 2654435761u + 0x9E3779B9u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    s.phase = static_cast<float>(h >> 8) / 16777216.0f;
+  }
 }
 
 }  // namespace
@@ -336,7 +460,7 @@ std::uint32_t CompilePlant(const PlantDescription& Plant, std::uint32_t Seed,
   return tree;
 }
 
-Mesh GrowPlant(const PlantDescription& Plant, std::uint32_t Seed) {
+Mesh GrowPlant(const PlantDescription& Plant, std::uint32_t Seed, bool Wind) {
   Refuse(Plant);
   MeshRecordStart();
   SetGLRefractive();  // the demo's culling: the bark is single-sided
@@ -348,7 +472,28 @@ Mesh GrowPlant(const PlantDescription& Plant, std::uint32_t Seed) {
   Mesh mesh;
   MeshMatrix scale = MeshIdentity;
   scale[0] = scale[5] = scale[10] = Plant.Scale;
-  MeshAddList(mesh, tree, scale);
+  if (!Wind) {
+    MeshAddList(mesh, tree, scale);
+  } else {
+    // The tree's lists come before it: branch segment, leaf, twig, trunk segment, tree.
+    WindRecipe recipe{tree - 4, tree - 3, tree - 2, tree - 1, Plant.Height, {}, {}};
+    detail::MeshAddListWithWind(mesh, tree, scale, WindOf, &recipe);
+    WalkHierarchy(recipe, Plant.Scale);
+    float farthest = 0;
+    for (const Segment& s : recipe.segments) farthest = std::max(farthest, s.path + s.length);
+    for (MeshPart& part : mesh.Parts) {
+      for (std::size_t i = 0; i + 2 < part.Wind.size(); i += 3) {
+        const int id = static_cast<int>(part.Wind[i]);
+        if (id < 0 || farthest <= 0) {
+          part.Wind[i] = part.Wind[i + 1] = 0;
+          continue;
+        }
+        const Segment& s = recipe.segments[static_cast<std::size_t>(id)];
+        part.Wind[i] = (s.path + part.Wind[i + 1] * s.length) / farthest;
+        part.Wind[i + 1] = s.phase;
+      }
+    }
+  }
   MeshCaptureClear();
   for (MeshPart& part : mesh.Parts) part.Name = part.AlphaCutoff >= 0 ? "leaves" : "bark";
   return mesh;

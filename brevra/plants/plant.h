@@ -98,9 +98,18 @@ std::uint32_t CompilePlant(const PlantDescription& Plant, std::uint32_t Seed,
 // recording only, so no context or GL driver is needed) and returns the triangles its list
 // draws, scaled by Plant.Scale at the origin, in two parts: "bark" (culled) and "leaves"
 // (alpha-tested at the leaf cut-out's 0.1, two-sided). The parts carry texture names 1 (bark)
-// and 2 (leaves), handed out by the recorder; pictures are the caller's to attach. Equals, byte
-// for byte once written, the mesh MeshAddList gives of CompilePlant's list in a context with
-// the demo's culling. Throws std::out_of_range for a description CheckPlantDescription refuses.
-Mesh GrowPlant(const PlantDescription& Plant, std::uint32_t Seed);
+// and 2 (leaves), handed out by the recorder; pictures are the caller's to attach. Without wind
+// data it equals, byte for byte once written, the mesh MeshAddList gives of CompilePlant's list
+// in a context with the demo's culling. Throws std::out_of_range for a description
+// CheckPlantDescription refuses.
+//
+// With `Wind`, every vertex carries wind data (MeshPart::Wind): its bend weight, its branch's
+// phase and its leaf flutter weight. The bend weight is the length of the way along the branch
+// hierarchy from the trunk's foot to the vertex, over that of the longest way to a tip: 0 at the
+// foot, the same on both sides of every joint, 1 at the farthest tips. The phase is a number in
+// [0, 1) of each branch segment, taken by its leaves too. The flutter weight is a leaf vertex's
+// distance from its leaf's stem (the disc's centre) over the leaf's radius: 0 to 1; 0 on the
+// bark. docs/wind.md has the formulas a vertex shader makes motion of.
+Mesh GrowPlant(const PlantDescription& Plant, std::uint32_t Seed, bool Wind = true);
 
 }  // namespace brevra

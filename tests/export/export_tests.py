@@ -536,6 +536,181 @@ def case_snapshot_options(args):
           "--pictures DIR from another folder: the demo's picture")
 
 
+SKIP = 77  # the exit code CTest reports as a skipped test
+
+
+def tool_or_skip(name, path):
+    found = shutil.which(path or name)
+    if not found:
+        print(f"SKIP: {name} is not installed (tools/setup.sh installs it)")
+        sys.exit(SKIP)
+    return found
+
+
+def blender_env():
+    """Blender's embedded Python finds its standard library from the first python3 on PATH: a
+    Python of the user's own ahead of the system's would hide the system's numpy from it."""
+    return dict(os.environ, PATH="/usr/bin:/bin:" + os.environ.get("PATH", ""))
+
+
+def written_triangles(path):
+    if path.endswith(".obj"):
+        with open(path) as f:
+            return sum(1 for line in f if line.startswith("f "))
+    if path.endswith(".gltf"):
+        with open(path) as f:
+            return triangles_in(json.load(f))
+    with open(path, "rb") as f:
+        return triangles_in(glb_json(f.read()))
+
+
+def case_blender(args):
+    """Blender (headless, its own importers) reads every kind of file: triangles, materials,
+    pictures; and draws the bush from the demo's camera as the snapshot shows it."""
+    blender = tool_or_skip("blender", args.blender)
+    env = Env(args)
+    runs = [["--out", "demo.glb"], ["--out", "demo.gltf"], ["--out", "demo.obj"],
+            ["--out", "shrub.glb", "--preset", "shrub", "--seed", "3", "--floor"],
+            ["--out", "willow.gltf", "--preset", "willow", "--seed", "5"],
+            ["--out", "hedge.obj", "--preset", "hedge", "--floor"]]
+    for options in runs:
+        check(env.run(*options).returncode == 0, f"{' '.join(options)} runs")
+    r = subprocess.run([args.render, "--glb", env.path("demo.glb"), "--mask-out",
+                        env.path("snapshot.pgm")], cwd=env.dir, capture_output=True, text=True,
+                       timeout=120)
+    check(os.path.isfile(env.path("snapshot.pgm")), "the snapshot's silhouette")
+    files = []
+    for options in runs:
+        path = env.path(options[1])
+        files += ["--file", path, "--triangles", str(written_triangles(path))]
+    with open(env.path("blender.log"), "w") as log:
+        r = subprocess.run([blender, "-b", "--factory-startup", "--python-exit-code", "1",
+                            "--python", os.path.join(os.path.dirname(__file__), "blender_check.py"),
+                            "--", *files, "--render", env.path("demo.glb"),
+                            "--mask", env.path("snapshot.pgm")],
+                           stdout=log, stderr=subprocess.STDOUT, timeout=600, env=blender_env())
+    with open(env.path("blender.log")) as log:
+        lines = [l.rstrip() for l in log if l.startswith(("ok ", "FAIL", "bush pixels"))]
+    print("\n".join(lines))
+    check(r.returncode == 0 and lines and not any(l.startswith("FAIL") for l in lines),
+          f"Blender's checks pass (exit code {r.returncode})")
+
+
+GODOT_CHECK = """extends SceneTree
+
+func _init():
+	var root = load("res://plant.glb").instance()
+	var stack = [root]
+	while stack.size() > 0:
+		var node = stack.pop_back()
+		for child in node.get_children():
+			stack.push_back(child)
+		if node is MeshInstance:
+			for s in range(node.mesh.get_surface_count()):
+				var m = node.mesh.surface_get_material(s)
+				var t = node.mesh.surface_get_arrays(s)[Mesh.ARRAY_INDEX].size() / 3
+				print("SURFACE ", m.resource_name, " ", t, " ", m.params_use_alpha_scissor, " ",
+					m.params_alpha_scissor_threshold, " ", m.params_cull_mode, " ",
+					m.albedo_texture != null)
+	root.free()
+	quit()
+"""
+GODOT_PROJECT = 'config_version=4\n\n[application]\nconfig/name="import check"\n'
+GODOT_PRESETS = """[preset.0]
+
+name="Linux/X11"
+platform="Linux/X11"
+runnable=true
+export_filter="all_resources"
+include_filter=""
+exclude_filter=""
+export_path=""
+script_export_mode=1
+
+[preset.0.options]
+
+binary_format/64_bits=true
+texture_format/s3tc=true
+"""
+
+
+def godot_import(godot, x, folder, glb):
+    """Imports `glb` into a fresh Godot project (forced by exporting a pack) and reads back
+    its surfaces; (error lines, surfaces)."""
+    os.makedirs(folder)
+    shutil.copy(glb, os.path.join(folder, "plant.glb"))
+    for name, text in (("project.godot", GODOT_PROJECT), ("export_presets.cfg", GODOT_PRESETS),
+                       ("check.gd", GODOT_CHECK)):
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+    env = dict(x.env, LANG="en_US.UTF-8")
+    logs = []
+    for command in (["--export-pack", "Linux/X11", os.path.join(folder, "out.pck")],
+                    ["-s", "check.gd"]):
+        log_path = os.path.join(folder, "godot-%d.log" % len(logs))
+        with open(log_path, "w") as log:
+            subprocess.run([godot, "--no-window", "--audio-driver", "Dummy", "--path", folder,
+                            *command], env=env, stdout=log, stderr=subprocess.STDOUT,
+                           timeout=300)
+        with open(log_path) as log:
+            logs.append(log.read())
+    text = "\n".join(logs)
+    errors = [l.strip() for l in text.splitlines() if l.startswith(("ERROR", "WARNING", "SCRIPT"))]
+    surfaces = [l.split()[1:] for l in text.splitlines() if l.startswith("SURFACE ")]
+    return errors, surfaces
+
+
+def case_godot(args):
+    """Godot 3 (headless, on Xvfb) imports the .glb: alpha scissor on the leaves at 0.1,
+    two-sided leaves, culled bark, pictures, every triangle; no error line beyond those its
+    importer prints for any glTF file (a cube Blender wrote shows them)."""
+    godot = tool_or_skip("godot3", args.godot)
+    blender = tool_or_skip("blender", args.blender)
+    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+    from e2e_window import Xvfb
+    env = Env(args)
+    check(env.run("--out", "bush.glb").returncode == 0, "the demo's bush as .glb")
+    r = subprocess.run([blender, "-b", "--factory-startup", "--python-expr",
+                        "import numpy; numpy.bool = bool; import bpy; "
+                        f"bpy.ops.export_scene.gltf(filepath={env.path('cube.glb')!r})"],
+                       capture_output=True, text=True, timeout=300, env=blender_env())
+    check(os.path.isfile(env.path("cube.glb")), "a reference .glb that Blender wrote")
+    x = Xvfb("none")
+    try:
+        cube_errors, _ = godot_import(godot, x, env.path("cube"), env.path("cube.glb"))
+        errors, surfaces = godot_import(godot, x, env.path("bush"), env.path("bush.glb"))
+    finally:
+        x.close()
+    print("Godot's own lines for any glTF file: %r" % sorted(set(cube_errors)))
+    extra = [e for e in errors if e not in cube_errors]
+    check(not extra, f"no error line of its own ({extra})")
+    byname = {s[0]: s[1:] for s in surfaces}
+    check(sorted(byname) == ["bark", "leaves"], f"two surfaces, bark and leaves ({surfaces})")
+    if sorted(byname) == ["bark", "leaves"]:
+        total = int(byname["bark"][0]) + int(byname["leaves"][0])
+        check(total == written_triangles(env.path("bush.glb")), f"every triangle ({total})")
+        leaves, bark = byname["leaves"], byname["bark"]
+        check(leaves[1] == "True" and abs(float(leaves[2]) - 0.1) < 1e-6 and leaves[3] == "2",
+              f"the leaves: alpha scissor at 0.1, no culling ({leaves})")
+        check(bark[1] == "False" and bark[3] == "0", f"the bark: culled, no scissor ({bark})")
+        check(leaves[4] == "True" and bark[4] == "True", "both with their pictures")
+
+
+def case_gltfpack(args):
+    """gltfpack reads every kind of file we write."""
+    gltfpack = tool_or_skip("gltfpack", args.gltfpack)
+    env = Env(args)
+    for options in (["--out", "a.glb"], ["--out", "b.gltf", "--floor"], ["--out", "c.obj"],
+                    ["--out", "d.glb", "--preset", "bonsai", "--seed", "2"]):
+        check(env.run(*options).returncode == 0, f"{' '.join(options)} runs")
+        r = subprocess.run([gltfpack, "-i", env.path(options[1]), "-o",
+                            env.path("packed-" + options[1] + ".glb")], capture_output=True,
+                           text=True, timeout=300)
+        check(r.returncode == 0 and r.stderr.strip() == "" and
+              os.path.getsize(env.path("packed-" + options[1] + ".glb")) > 10000,
+              f"gltfpack reads {options[1]} ({r.returncode}: {r.stderr.strip()[:200]})")
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--case", required=True)
@@ -550,6 +725,9 @@ def main():
     p.add_argument("--three", default="/usr/share/javascript/three")
     p.add_argument("--preset", default="demo")
     p.add_argument("--seed", default="0")
+    p.add_argument("--blender", default="blender")
+    p.add_argument("--godot", default="godot3")
+    p.add_argument("--gltfpack", default="gltfpack")
     args = p.parse_args()
     globals()["case_" + args.case.replace("-", "_")](args)
     if FAILURES:

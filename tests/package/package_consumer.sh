@@ -59,12 +59,58 @@ for kind in shared static; do
   [ "$kind" = static ] && static=ON
   cmake -S "$src/tests/package/consumer" -B "$scratch/cmake-$kind" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_PREFIX_PATH="$root/usr" -DBREVRA_STATIC=$static \
-    -DGETTING_STARTED="$src/examples/getting_started.cpp" >"$scratch/cmake-$kind.log" 2>&1 ||
+    -DSOURCE_ROOT="$src" >"$scratch/cmake-$kind.log" 2>&1 ||
     { cat "$scratch/cmake-$kind.log"; exit 1; }
   cmake --build "$scratch/cmake-$kind" >>"$scratch/cmake-$kind.log" 2>&1 ||
     { cat "$scratch/cmake-$kind.log"; exit 1; }
   check "$scratch/cmake-$kind/consumer" "$kind"
+  # Every example: the one without a window writes its files; those with one run in a real X
+  # server, in a folder with the demo's pictures, and end on Escape.
+  out="$scratch/examples-$kind"
+  mkdir -p "$out"
+  cp "$root/usr/share/fogliame/"* "$out/"
+  for example in export_tree getting_started image_buttons menus; do
+    exe="$scratch/cmake-$kind/$example"
+    needed="$(readelf -d "$exe" | grep NEEDED || true)"
+    if [ "$kind" = shared ] && ! grep -q "libbrevra.so.1" <<<"$needed"; then
+      echo "$example: does not need libbrevra.so.1"; exit 1
+    elif [ "$kind" = static ] && grep -q libbrevra <<<"$needed"; then
+      echo "$example: linked statically, yet needs libbrevra"; exit 1
+    fi
+  done
+  LD_LIBRARY_PATH="$root/$lib" "$scratch/cmake-$kind/export_tree" "$out" >/dev/null
+  for f in tree.glb tree.obj tree.mtl; do
+    [ -s "$out/$f" ] || { echo "export_tree ($kind) wrote no $f"; exit 1; }
+  done
+  if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+    LD_LIBRARY_PATH="$root/$lib" BREVRA_OTHER_X_CLIENT="" python3 "$src/tests/package/run_examples.py" \
+      --dir "$out" "$scratch/cmake-$kind/getting_started=Brevra: getting started" \
+      "$scratch/cmake-$kind/image_buttons=Image buttons" "$scratch/cmake-$kind/menus=Brevra menus"
+  else
+    echo "the window examples ($kind) were built but not run: no Xvfb or xdotool"
+  fi
 done
+
+# The packaged tools run from another folder find the installed pictures: textured files, no
+# warning.
+away="$scratch/elsewhere"
+mkdir -p "$away"
+(cd "$away" && LD_LIBRARY_PATH="$root/$lib" "$root/usr/bin/fogliame-export" --out x.glb \
+  2>"$away/export.err") || { cat "$away/export.err"; exit 1; }
+[ ! -s "$away/export.err" ] || { echo "fogliame-export from elsewhere: $(cat "$away/export.err")"; exit 1; }
+python3 - "$away/x.glb" <<'PY' || exit 1
+import json, struct, sys
+data = open(sys.argv[1], "rb").read()
+length = struct.unpack_from("<I", data, 12)[0]
+images = json.loads(data[20:20 + length]).get("images", [])
+if sorted(i["name"] for i in images) != ["acacia", "corteccia02"]:
+    sys.exit("fogliame-export from elsewhere: pictures %r" % images)
+print("== the packaged fogliame-export, run elsewhere, wrote a textured file")
+PY
+(cd "$away" && LD_LIBRARY_PATH="$root/$lib" "$root/usr/bin/fogliame-snapshot" --width 64 \
+  --height 48 --out s.png 2>"$away/snapshot.err") || { cat "$away/snapshot.err"; exit 1; }
+[ ! -s "$away/snapshot.err" ] || { echo "fogliame-snapshot from elsewhere: $(cat "$away/snapshot.err")"; exit 1; }
+[ -e "$root/usr/share/man/man1/fogliame-export.1.gz" ] || { echo "no manual page for fogliame-export"; exit 1; }
 
 # pkg-config: the .pc file finds its prefix from where it lies.
 export PKG_CONFIG_PATH="$root/$lib/pkgconfig"

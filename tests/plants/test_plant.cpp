@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <set>
 #include <string>
@@ -70,7 +72,7 @@ TEST_F(PlantGL, GrowingWithoutGLEqualsTheRealListsInEveryFormat) {
   for (const PlantPreset& preset : PlantPresets()) {
     for (const std::uint32_t seed : {0u, 1u, 4000000000u}) {
       SCOPED_TRACE(preset.Name + " seed " + std::to_string(seed));
-      Mesh recorded = GrowPlant(preset.Plant, seed);
+      Mesh recorded = GrowPlant(preset.Plant, seed, false);
       ASSERT_EQ(recorded.Parts.size(), 2u);
 
       // The same plant in real GL lists with real textures, in a context with the demo's culling.
@@ -122,6 +124,76 @@ TEST_F(PlantGL, NothingReachesOpenGLWhileRecordingOnly) {
   SetGLRefractive();
   test::glrec::Stop();
   EXPECT_EQ(test::glrec::Count("glEnable"), 1u);
+}
+
+// Wind data on every vertex: the same triangles as without it; bend weights from 0 at the
+// trunk's foot to 1 at the farthest tips, growing up the trunk; a phase in [0, 1) that a leaf
+// card shares; flutter 0 on the bark, from 0 at a leaf's centre to 1 at its rim.
+TEST(Plant, WindDataOnEveryVertex) {
+  for (const char* name : {"demo", "willow", "hedge"}) {
+    SCOPED_TRACE(name);
+    const PlantDescription& plant = FindPlantPreset(name)->Plant;
+    const Mesh plain = GrowPlant(plant, 4, false);
+    const Mesh windy = GrowPlant(plant, 4);
+    ASSERT_EQ(windy.Parts.size(), 2u);
+    EXPECT_EQ(MeshTriangleCount(windy), MeshTriangleCount(plain));
+    float maxBend = 0, footBend = 1;
+    float lowest = 1e9f;
+    for (const MeshPart& part : windy.Parts) {
+      ASSERT_EQ(part.Wind.size(), part.Vertices.size() * 3) << part.Name;
+      EXPECT_TRUE(part.Indices.size() == plain.Parts[&part - windy.Parts.data()].Indices.size());
+      for (std::size_t i = 0; i < part.Vertices.size(); ++i) {
+        const float bend = part.Wind[i * 3], phase = part.Wind[i * 3 + 1];
+        const float flutter = part.Wind[i * 3 + 2];
+        ASSERT_TRUE(bend >= 0 && bend <= 1 && phase >= 0 && phase < 1 && flutter >= 0 &&
+                    flutter <= 1)
+            << part.Name << " vertex " << i << ": " << bend << " " << phase << " " << flutter;
+        maxBend = std::max(maxBend, bend);
+        if (part.Name == "bark") {
+          EXPECT_EQ(flutter, 0.0f);
+          const float y = part.Vertices[i].Position[1];
+          if (y < lowest) {
+            lowest = y;
+            footBend = bend;
+          }
+        }
+      }
+    }
+    EXPECT_FLOAT_EQ(maxBend, 1.0f);
+    EXPECT_LT(footBend, 1e-3f) << "the trunk's foot does not move";
+    // The trunk's vertices bend more the higher they are.
+    const MeshPart& bark = windy.Parts[0];
+    std::vector<std::pair<float, float>> trunk;  // (height, bend) near the axis, below the fork
+    for (std::size_t i = 0; i < bark.Vertices.size(); ++i) {
+      const float* p = bark.Vertices[i].Position;
+      if (std::hypot(p[0], p[2]) < 0.5f && p[1] < 0.9f * plant.Height * plant.Scale) {
+        trunk.emplace_back(p[1], bark.Wind[i * 3]);
+      }
+    }
+    std::sort(trunk.begin(), trunk.end());
+    ASSERT_GT(trunk.size(), 10u);
+    for (std::size_t i = 1; i < trunk.size(); ++i) {
+      EXPECT_GE(trunk[i].second + 1e-6f, trunk[i - 1].second) << "at height " << trunk[i].first;
+    }
+    // Leaves: the disc's centre (normal of the face: the vertex no triangle shares with another
+    // disc) has no flutter, its rim the most; one card, one phase.
+    const MeshPart& leaves = windy.Parts[1];
+    float minFlutter = 1, maxFlutter = 0;
+    for (std::size_t t = 0; t + 2 < leaves.Indices.size(); t += 3) {
+      const float phase = leaves.Wind[leaves.Indices[t] * 3 + 1];
+      for (int k = 0; k < 3; ++k) {
+        const std::uint32_t v = leaves.Indices[t + k];
+        EXPECT_EQ(leaves.Wind[v * 3 + 1], phase) << "a triangle of one leaf has one phase";
+        minFlutter = std::min(minFlutter, leaves.Wind[v * 3 + 2]);
+        maxFlutter = std::max(maxFlutter, leaves.Wind[v * 3 + 2]);
+      }
+    }
+    EXPECT_EQ(minFlutter, 0.0f);
+    EXPECT_FLOAT_EQ(maxFlutter, 1.0f);
+  }
+  // The same seed, the same wind.
+  EXPECT_EQ(Glb(GrowPlant(FindPlantPreset("tree")->Plant, 9)),
+            Glb(GrowPlant(FindPlantPreset("tree")->Plant, 9)));
 }
 
 TEST(Plant, TheSameSeedGrowsTheSamePlantAndOtherSeedsOthers) {
