@@ -263,7 +263,11 @@ std::string DataDir(const char* argv0) {
     const auto slash = exe.rfind('/');
     dir = (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/../bench-data";
   }
+#ifdef _WIN32
+  mkdir(dir.c_str());  // (Windows: no mode) an existing folder is fine
+#else
   mkdir(dir.c_str(), 0755);  // an existing folder is fine
+#endif
   return dir;
 }
 

@@ -22,6 +22,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Packages also where CMAKE_PREFIX_PATH says (an unpacked Windows package of Brevra).
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+if(BREVRA_WINDOWS_ARCH STREQUAL "i686")
+  # Floating point in SSE2 registers, as on x86-64: the x87 unit keeps 80-bit intermediates, so
+  # a float rounded on Linux stays unrounded (GCC's C++ does not round on casts there) and the
+  # geometry, pictures and files come out a few units in the last place apart. Every processor
+  # Windows has run on since Windows 8 has SSE2. The system calls back (window procedures,
+  # threads) on 4-byte aligned stacks; -mstackrealign aligns them where SSE needs it.
+  set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+  set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mstackrealign")
+endif()
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")

@@ -379,7 +379,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-      std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", kTool, folder.c_str(),
+      std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", kTool, folder.string().c_str(),
                    ec.message().c_str());
       return 1;
     }
@@ -397,7 +397,7 @@ int main(int argc, char** argv) {
     std::string why;
     if (fogliame::LoadPicture(pictures, role, picture, why)) {
       job.pictures[part] = std::move(picture);
-    } else {
+    } else if (!share) {  // (a worker started again would only say it once more)
       std::fprintf(stderr, "%s: warning: picture %s: %s; the %s are untextured\n", kTool,
                    fogliame::PictureFile(role), why.c_str(),
                    role == Role::Leaves ? "leaves"

@@ -249,8 +249,8 @@ int main(int argc, char** argv) {
   std::error_code moved;
   std::filesystem::current_path(pictures, moved);
   if (moved) {
-    std::fprintf(stderr, "%s: cannot use the picture folder %s: %s\n", kTool, pictures.c_str(),
-                 moved.message().c_str());
+    std::fprintf(stderr, "%s: cannot use the picture folder %s: %s\n", kTool,
+                 pictures.string().c_str(), moved.message().c_str());
     return 1;
   }
 

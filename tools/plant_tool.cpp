@@ -12,6 +12,7 @@
 #include "brevra/platform/bitmap.h"
 #include "brevra/textures/tga_core.h"
 #include "tools/png_write.h"
+#include "tools/program_path.h"
 
 namespace fogliame {
 namespace fs = std::filesystem;
@@ -130,11 +131,7 @@ const char* PictureFile(Role role) {
 namespace {
 
 // The running program's folder ("" when the system does not say).
-fs::path ProgramFolder() {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : self.parent_path();
-}
+fs::path ProgramFolder() { return ProgramPath().parent_path(); }
 
 bool ReadFile(const fs::path& path, std::vector<std::uint8_t>& bytes, std::string& why) {
   std::error_code ec;

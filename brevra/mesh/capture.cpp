@@ -80,8 +80,21 @@ Mat Rotation(double angle, double x, double y, double z) {
   const double len = std::sqrt(x * x + y * y + z * z);
   if (len == 0) return Scaling(1, 1, 1);
   x /= len, y /= len, z /= len;
-  const double a = angle * 3.14159265358979323846 / 180.0;
-  const double c = std::cos(a), s = std::sin(a), t = 1 - c;
+  // Quarter turns exactly: there cos and sin give the residue of pi's rounding (6e-17 or so),
+  // which the C libraries compute differently (Windows' x87 fcos gives 6.1230e-17, glibc
+  // 6.1232e-17), and the files would differ from one system to the other in those digits.
+  double c = 0, s = 0;
+  const double quarters = angle / 90.0;
+  if (quarters == std::floor(quarters) && std::fabs(quarters) < 1e15) {
+    const int k = static_cast<int>(std::fmod(quarters, 4.0) + 4) % 4;
+    c = k == 0 ? 1 : k == 2 ? -1 : 0;
+    s = k == 1 ? 1 : k == 3 ? -1 : 0;
+  } else {
+    const double a = angle * 3.14159265358979323846 / 180.0;
+    c = std::cos(a);
+    s = std::sin(a);
+  }
+  const double t = 1 - c;
   return {t * x * x + c,
           t * x * y + s * z,
           t * x * z - s * y,

@@ -1,5 +1,8 @@
-// Brevra mesh files: files written all or nothing (see file_set.h).
+// Brevra mesh files: files written all or nothing (see file_set.h). POSIX systems; Windows has
+// its own in file_set_win32.cpp.
 #include "brevra/mesh/file_set.h"
+
+#ifndef _WIN32
 
 #include <fcntl.h>     // Required for: open flags
 #include <sys/stat.h>  // Required for: lstat, fchmod (the replaced file's mode)
@@ -168,3 +171,5 @@ bool FileSet::Commit() {
 }
 
 }  // namespace brevra::detail
+
+#endif  // !_WIN32

@@ -11,6 +11,10 @@
 // Limits: one process at a time per target (a file changed by another process between the
 // check and the move is replaced all the same); a crash between two moves may leave a mixed
 // set, never a partial file. Internal to the library.
+//
+// On Windows (file_set_win32.cpp) a file's mode is its attributes (read-only, hidden...), kept the
+// same way; devices (NUL, CON...) and named pipes are refused like folders; the backup is a hard
+// link, or a copy where the file system has none.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +49,7 @@ class FileSet {
     std::string temp;
     std::string backup;  // a link to the file being replaced, for putting it back
     bool existed = false;
+    std::uint32_t attributes = 0;  // Windows: the replaced file's attributes (read-only...)
   };
   bool Fail(const std::string& path, const std::string& why);
   void Discard();

@@ -94,7 +94,7 @@ void ExpectMatchesGolden(const Image& actual, const std::string& name) {
   const char* update = std::getenv("BREVRA_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     ASSERT_TRUE(brevra::test::WritePngFile(golden.string(), actual)) << golden;
-    std::printf("golden picture written: %s\n", golden.c_str());
+    std::printf("golden picture written: %s\n", golden.string().c_str());
     return;
   }
   Image expected;
@@ -508,8 +508,14 @@ TEST_P(Broken, TheDemoRunsAndDrawsWithoutThatTexture) {
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::ofstream(dir / c.file, std::ios::binary).write(bytes.data(), in.gcount());
   }
+#ifdef _WIN32
+  // cmd.exe: the whole line in one more pair of quotes, which it takes off.
+  const std::string command = "\"cd /d \"" + dir.string() +
+                              "\" && \"" FOGLIAME_SNAPSHOT "\" --out frame.png 2> stderr.txt\"";
+#else
   const std::string command =
       "cd '" + dir.string() + "' && '" FOGLIAME_SNAPSHOT "' --out frame.png 2> stderr.txt";
+#endif
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(dir / "stderr.txt");
 
   const std::string err = ReadText(dir / "stderr.txt");

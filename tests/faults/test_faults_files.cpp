@@ -7,7 +7,9 @@
 // BitmapToRegion (no region). Nothing may stay allocated: the platform's live-object count comes
 // back to where it was, and the sanitizer build checks the heap.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include "tests/support/child_checks.h"
 #include "tests/support/pipe_file.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/windows_files.h"
 #include "brevra/imagebutton/bitmap_region.h"
 #include "brevra/platform/bitmap.h"
 #include "brevra/platform/gdi.h"
@@ -180,16 +183,25 @@ TEST_F(FaultFiles, MissingEmptyAndDirectoryAreRefusedByEveryReader) {
 // Unreadable
 // ---------------------------------------------------------------------------------------------
 // A file the user may not read. CI runs as root, whom permissions do not stop, so the readers
-// run in a child process that has given up root for the "nobody" user first.
+// run in a child process that has given up root for the "nobody" user first. On Windows the
+// files are held open without sharing by this process (what another program's lock does), and
+// the child cannot open them.
 TEST_F(FaultFiles, UnreadableByPermissionsIsRefusedByEveryReader) {
   Bytes good = Tga(2, 1, 1, 24, {1, 2, 3});
   const std::string tga = Write("locked.tga", good);
   const std::string bmp = Write("locked.bmp", Bmp(1, 1, 24, {1, 2, 3, 0}));
+#ifdef _WIN32
+  const brevra::test::windows::HeldFile heldTga(tga), heldBmp(bmp);
+  ASSERT_TRUE(heldTga.held() && heldBmp.held());
+#else
   fs::permissions(tga, fs::perms::none);
   fs::permissions(bmp, fs::perms::none);
+#endif
   EXPECT_EXIT(
       {
+#ifndef _WIN32
         if (geteuid() == 0) REQUIRE(setgid(65534) == 0 && setuid(65534) == 0);
+#endif
         REQUIRE(std::fopen(tga.c_str(), "rb") == nullptr);  // really unreadable now
         REQUIRE(TgaOutcome(tga) == "ERROR: Could not open texture file");
         REQUIRE(brevra::GetBMPDepth(bmp.c_str()) == 0);
@@ -208,9 +220,19 @@ TEST_F(FaultFiles, UnreadableByPermissionsIsRefusedByEveryReader) {
 
 // A file that opens but whose reads fail (reading /proc/self/mem at offset 0 gives EIO): the
 // TGA reader does not treat a device error as a short file; it reaches the caller as an
-// input/output error, after the file has been closed. The BMP readers just refuse it.
+// input/output error, after the file has been closed. The BMP readers just refuse it. Windows
+// has no file that fails so; under Wine the same Linux file is the drive Z:'s, and the failure
+// reaches the program through the system's ReadFile and the C runtime.
 TEST_F(FaultFiles, ReadErrorReachesTheTgaCallerAsAnExceptionWithTheFileClosed) {
+#ifdef _WIN32
+  if (!brevra::test::windows::UnderWine()) {
+    GTEST_SKIP() << "Windows has no file whose reads fail; the test reads Linux's /proc/self/mem "
+                    "through Wine";
+  }
+  const std::string path = "Z:/proc/self/mem";
+#else
   const std::string path = "/proc/self/mem";
+#endif
   brevra::TGATexture t;
   hl::ClearMessageBoxLog();
   EXPECT_THROW(brevra::LoadTGA(t, path), std::system_error);
@@ -333,9 +355,13 @@ TEST_F(FaultFiles, BmpTruncatedAtEveryByteIsRefusedWithoutLeavingAnything) {
 // Runs `body` in a child whose address space is limited to what it uses now plus 192 MiB, so
 // that an attempt to allocate for an absurd picture fails visibly (with the allocation message,
 // or a crash) instead of passing unnoticed. The sanitizer build reserves terabytes of shadow
-// memory, which no such limit allows: there the child runs without the limit.
+// memory, which no such limit allows: there the child runs without the limit. On Windows a
+// 32-bit child's address space is reserved but for 192 MiB, and a 64-bit child has a job's
+// memory limit (which Wine does not enforce: MemoryLimitHolds says where it holds).
 void LimitAddressSpace() {
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(_WIN32)
+  REQUIRE(brevra::test::windows::LimitMemory(192u << 20));
+#elif !defined(__SANITIZE_ADDRESS__)
   std::uint64_t used = 0;
   if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
     unsigned long pages = 0;
@@ -412,6 +438,12 @@ TEST_F(FaultFiles, TgaFromAPipeTooLargeForMemoryGivesTheAllocationMessage) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer build runs its children without the memory limit";
 #endif
+#if defined(_WIN32)
+  if (!brevra::test::windows::MemoryLimitHolds()) {
+    GTEST_SKIP() << "Wine does not enforce a job's memory limit, and a 64-bit process can have "
+                    "the 4 GB the picture announces; the 32-bit build checks it";
+  }
+#endif
   for (const std::uint8_t type : {2, 10}) {
     SCOPED_TRACE(type);
     const Bytes file = Tga(type, 40000, 25000, 32, Bytes(64, 0x33));
@@ -466,6 +498,12 @@ TEST_F(FaultFiles, BmpOfAbsurdSizeIsRefusedBeforeAllocating) {
 TEST_F(FaultFiles, BmpTooLargeForMemoryGivesNoBitmap) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer build runs its children without the memory limit";
+#endif
+#if defined(_WIN32)
+  if (!brevra::test::windows::MemoryLimitHolds()) {
+    GTEST_SKIP() << "Wine does not enforce a job's memory limit, and a 64-bit process can have "
+                    "the 256 MiB; the 32-bit build checks it";
+  }
 #endif
   const std::string path =
       Write("big-rle.bmp", Bmp(16384, 16384, 8, {0, 1}, 1, {0x00FF00, 0xFF00FF}));

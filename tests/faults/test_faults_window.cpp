@@ -107,9 +107,16 @@ class FrameEndingDeathTest : public ::testing::TestWithParam<EndingCase> {};
   std::exit(code);
 }
 
+// (GoogleTest's regular expressions: POSIX ones on Linux, its own simple ones on Windows, which
+// know \d but no bracket expressions.)
+#ifdef _WIN32
+constexpr const char* kShownAfterFault = "frames shown \\d+ after the fault";
+#else
+constexpr const char* kShownAfterFault = "frames shown [0-9]+ after the fault";
+#endif
+
 TEST_P(FrameEndingDeathTest, RestOfFrameIsHarmlessAndTheDemoExitsWithZero) {
-  EXPECT_EXIT(EndingScenario(GetParam()), ::testing::ExitedWithCode(0),
-              "frames shown [0-9]+ after the fault");
+  EXPECT_EXIT(EndingScenario(GetParam()), ::testing::ExitedWithCode(0), kShownAfterFault);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, FrameEndingDeathTest,

@@ -429,7 +429,14 @@ TEST_F(ImageButtonWindow, BmpTypePrefixes) {
   // The prefix is used as it is: a directory, a stem, both, or nothing (the working directory).
   std::filesystem::create_directories(dir.path() / "pics");
   WritePictures(dir.file("pics/ok"), 24, 16);
+#ifdef _WIN32
+  // A backslash is a separator too: both prefixes name the pictures written last.
+  WritePictures(dir.file("pics\\ok"), 22, 14);
+  const std::int32_t slashWidth = 22;
+#else
   WritePictures(dir.file("pics\\ok"), 22, 14);  // a backslash is no separator here
+  const std::int32_t slashWidth = 24;
+#endif
   WritePictures(dir.file(""), 18, 12);
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
@@ -437,7 +444,7 @@ TEST_F(ImageButtonWindow, BmpTypePrefixes) {
     std::string prefix;
     std::int32_t width;
   };
-  for (const Case& c : {Case{"pics/ok", 24}, Case{"pics\\ok", 22}, Case{"", 18},
+  for (const Case& c : {Case{"pics/ok", slashWidth}, Case{"pics\\ok", 22}, Case{"", 18},
                         Case{dir.file("btn"), kW}, Case{"nothing-here/", 5}}) {
     SCOPED_TRACE(c.prefix);
     BmpType = c.prefix;

@@ -1,22 +1,32 @@
 // The mesh writers as a file system sees them: they write to the file the caller named (regular
 // files replaced keeping their mode, new ones under the umask, symbolic links followed, anything
-// else refused with nothing written), and a file with side files lands all or nothing.
+// else refused with nothing written), and a file with side files lands all or nothing. On
+// Windows a file's mode is its attributes (read-only, hidden), and what is refused are folders,
+// named pipes and devices.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/socket.h>  // Required for: a socket in the file system to refuse
 #include <sys/stat.h>    // Required for: mkfifo, mknod, umask
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brevra/mesh/file_set.h"
 #include "brevra/mesh/mesh.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/windows_files.h"
 
 namespace brevra {
 namespace {
@@ -63,16 +73,101 @@ std::string Read(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 void Put(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-unsigned Mode(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0u;
-}
 // Every name in the folder, temporaries included.
 std::vector<std::string> Names(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+#ifdef _WIN32
+namespace win = test::windows;
+
+// A new file gets no attributes of its own (the archive mark the system gives every new or
+// changed file aside); a replaced file keeps its read-only and hidden marks, with new contents.
+TEST(MeshFiles, RegularFilesKeepTheirAttributesAndNewFilesGetNone) {
+  const Mesh mesh = SmallMesh();
+  for (const Format& f : Formats()) {
+    SCOPED_TRACE(f.ext);
+    test::TempDir dir;
+    const fs::path main = dir.path() / (std::string("m.") + f.ext);
+    ASSERT_TRUE(f.write(main.string(), mesh)) << MeshLastError;
+    const auto plain = [](const fs::path& p) {
+      return (win::Attributes(p.string()) & (win::kReadOnly | win::kHidden)) == 0;
+    };
+    EXPECT_TRUE(plain(main));
+    for (const std::string& side : f.sides) EXPECT_TRUE(plain(dir.path() / side)) << side;
+
+    Put(main, "old");
+    ASSERT_TRUE(win::SetAttributes(main.string(), win::kReadOnly | win::kHidden));
+    ASSERT_TRUE(f.write(main.string(), mesh)) << MeshLastError;
+    EXPECT_EQ(win::Attributes(main.string()) & (win::kReadOnly | win::kHidden),
+              win::kReadOnly | win::kHidden);
+    ASSERT_TRUE(win::SetAttributes(main.string(), win::kNormal));  // (so the folder can go)
+    EXPECT_NE(Read(main), "old");
+    EXPECT_EQ(Names(dir.path()).size(), 1 + f.sides.size()) << "no temporaries are left";
+  }
+}
+
+// A symbolic link is followed to the file it names, which is written; the link stays a link.
+TEST(MeshFiles, SymbolicLinksAreFollowed) {
+  const Mesh mesh = SmallMesh();
+  for (const Format& f : Formats()) {
+    SCOPED_TRACE(f.ext);
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "real");
+    const std::string ext = f.ext;
+    Put(dir.path() / "real" / ("old." + ext), "old");
+    const fs::path link = dir.path() / ("m." + ext);
+    if (!win::MakeSymbolicLink(link.string(), "real\\old." + ext, false)) {
+      GTEST_SKIP() << "this system makes no symbolic links here (Wine keeps none; Windows needs "
+                      "the privilege or developer mode)";
+    }
+    ASSERT_TRUE(f.write(link.string(), mesh)) << MeshLastError;
+    EXPECT_TRUE(win::Attributes(link.string()) & win::kReparsePoint) << "still a link";
+    EXPECT_NE(Read(dir.path() / "real" / ("old." + ext)), "old");
+    for (const std::string& side : f.sides) EXPECT_TRUE(fs::is_regular_file(dir.path() / side));
+  }
+}
+
+// A path that names a folder, a named pipe or a device is refused with a message that names it
+// and says what it is; nothing is written.
+TEST(MeshFiles, WhatIsNotARegularFileIsRefused) {
+  const Mesh mesh = SmallMesh();
+  for (const Format& f : Formats()) {
+    for (const char* what : {"folder", "named pipe", "device"}) {
+      SCOPED_TRACE(std::string(f.ext) + " over a " + what);
+      test::TempDir dir;
+      const std::string kind = what;
+      std::string target;
+      std::vector<std::string> left;  // what the folder holds after
+      std::unique_ptr<win::NamedPipe> pipe;
+      if (kind == "folder") {
+        target = (dir.path() / (std::string("m.") + f.ext)).string();
+        fs::create_directory(target);
+        left = {std::string("m.") + f.ext};
+      } else if (kind == "named pipe") {
+        pipe = std::make_unique<win::NamedPipe>("brevra-mesh-" + dir.path().filename().string());
+        ASSERT_TRUE(pipe->made());
+        target = pipe->path();
+      } else {
+        target = (dir.path() / "NUL").string();  // NUL, CON, COM1...: devices in every folder
+      }
+      EXPECT_FALSE(f.write(target, mesh));
+      EXPECT_NE(MeshLastError.find(target), std::string::npos) << MeshLastError;
+      EXPECT_NE(MeshLastError.find("a " + kind), std::string::npos) << MeshLastError;
+      if (kind == "folder") {
+        EXPECT_TRUE(fs::is_directory(target));
+      }
+      EXPECT_EQ(Names(dir.path()), left);
+    }
+  }
+}
+#else
+unsigned Mode(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0u;
 }
 
 class UmaskScope {
@@ -183,6 +278,7 @@ TEST(MeshFiles, WhatIsNotARegularFileIsRefused) {
     }
   }
 }
+#endif  // _WIN32
 
 // A glTF or OBJ whose side file cannot be written changes nothing: the files that were there
 // keep their bytes, no new file appears.
@@ -233,6 +329,35 @@ TEST(MeshFiles, AFailedCommitPutsBackWhatItMoved) {
   EXPECT_EQ(Read(a), "new a");
   EXPECT_EQ(Read(c), "new c");
   EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+}
+
+// Writers in other threads or processes replacing the same file at the same time (the workers of
+// a batch all write its pictures) all succeed, and the file is whole: on Windows a file being
+// replaced is held for a moment, and the move is tried again.
+TEST(MeshFiles, ConcurrentWritersOfOneFileAllSucceed) {
+  test::TempDir dir;
+  const fs::path shared = dir.path() / "shared.png";
+  const std::string bytes(64 * 1024, 'x');
+  constexpr int kThreads = 4, kRounds = 40;
+  std::atomic<int> failures{0};
+  std::string firstError;
+  std::mutex errorLock;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        detail::FileSet files;
+        if (files.Add(shared.string(), bytes) && files.Commit()) continue;
+        ++failures;
+        const std::lock_guard<std::mutex> lock(errorLock);
+        if (firstError.empty()) firstError = files.error();
+      }
+    });
+  }
+  for (std::thread& w : writers) w.join();
+  EXPECT_EQ(failures.load(), 0) << firstError;
+  EXPECT_EQ(Read(shared), bytes);
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"shared.png"}) << "no temporaries left";
 }
 
 }  // namespace

@@ -801,8 +801,11 @@ TEST_F(PlantsTest, DemoBushIsTheSameEveryRun) {
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   if (renderer != nullptr && std::string(renderer).find("llvmpipe") != std::string::npos) {
     const std::uint64_t h = Fnv1a(first.data(), first.size() * sizeof(float));
-    EXPECT_EQ(h, 0x24e827979e73ac28ull)
-        << std::hex << "feedback hash 0x" << h << " (" << std::dec << first.size() << " floats)";
+    // A 32-bit program (the Windows build for 32 bits, under Wine) draws with the 32-bit build
+    // of the driver, whose transforms round differently; the commands above are the same.
+    const std::uint64_t pinned = sizeof(void*) == 4 ? 0x2b05652585d14400ull : 0x24e827979e73ac28ull;
+    EXPECT_EQ(h, pinned) << std::hex << "feedback hash 0x" << h << " (" << std::dec << first.size()
+                         << " floats)";
   }
 }
 

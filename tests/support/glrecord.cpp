@@ -1,13 +1,22 @@
 // Test support: the GL recording layer. See glrecord.h.
 //
 // Each interposed entry point has the exact prototype of <GL/gl.h> / <GL/glu.h>; it logs the
-// call and forwards to the next definition in the link order (the real library) found with
-// dlsym(RTLD_NEXT). To observe another entry point, add one definition below.
+// call and forwards to the real one. On Linux the definitions below take the entry points' own
+// names, so the program's calls reach them first, and the real ones are the next definitions in
+// the link order (dlsym(RTLD_NEXT)). On Windows a program calls a DLL's entry points through its
+// import table: each definition there is a hook of its own name that replaces the entry point's
+// slot in the table when the program starts (import_hooks_win32.h), and the slot's old value is
+// the real one. Either way the library's calls and the test's own are logged, and the calls GLU
+// makes inside its own library are not. To observe another entry point, add one definition below.
 #include "tests/support/glrecord.h"
 
 #include <GL/gl.h>   // Required for: the prototypes being interposed
 #include <GL/glu.h>  // Required for: gluPerspective, gluBuild2DMipmaps
-#include <dlfcn.h>   // Required for: dlsym(RTLD_NEXT)
+#ifdef _WIN32
+#include "tests/support/import_hooks_win32.h"
+#else
+#include <dlfcn.h>  // Required for: dlsym(RTLD_NEXT)
+#endif
 
 #include <charconv>
 #include <cstdio>
@@ -258,12 +267,16 @@ Call& record(const char* name, std::initializer_list<Arg> args) {
 
 template <typename F>
 F next(F*, const char* name) {
+#ifdef _WIN32
+  void* sym = brevra::test::RealImport(name);
+#else
   void* sym = dlsym(RTLD_NEXT, name);
   if (sym == nullptr) {
     // The linker drops libGLU when every GLU call the program makes is defined here: open it.
     static void* glu = dlopen("libGLU.so.1", RTLD_NOW | RTLD_GLOBAL);
     if (glu != nullptr) sym = dlsym(glu, name);
   }
+#endif
   if (sym == nullptr) {
     std::fprintf(stderr, "glrecord: the real %s was not found\n", name);
     std::abort();
@@ -335,280 +348,290 @@ std::string EnumName(unsigned value) {
 using namespace brevra::test::glrec;
 
 #define REAL(fn) static const auto real = next<decltype(&::fn)>(nullptr, #fn)
+#ifdef _WIN32
+// The hook of `fn`, put in the program's import table before main (static initialisation).
+#define HOOK(ret, fn)                                                                       \
+  decltype(::fn) rec_##fn;                                                                  \
+  static const brevra::test::ImportHook hook_##fn(#fn, reinterpret_cast<void*>(&rec_##fn)); \
+  ret APIENTRY rec_##fn
+#else
+#define HOOK(ret, fn) ret fn
+#endif
 #define LOG(fn, ...) \
   if (logging()) record(#fn, {__VA_ARGS__})
 
 extern "C" {
 
 // ---- primitives and vertex attributes ----
-void glBegin(GLenum mode) {
+HOOK(void, glBegin)(GLenum mode) {
   REAL(glBegin);
   LOG(glBegin, Mode(mode));
   real(mode);
 }
-void glEnd() {
+HOOK(void, glEnd)() {
   REAL(glEnd);
   LOG(glEnd);
   real();
 }
-void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+HOOK(void, glVertex3f)(GLfloat x, GLfloat y, GLfloat z) {
   REAL(glVertex3f);
   LOG(glVertex3f, Flt(x), Flt(y), Flt(z));
   real(x, y, z);
 }
-void glVertex2f(GLfloat x, GLfloat y) {
+HOOK(void, glVertex2f)(GLfloat x, GLfloat y) {
   REAL(glVertex2f);
   LOG(glVertex2f, Flt(x), Flt(y));
   real(x, y);
 }
-void glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
+HOOK(void, glNormal3f)(GLfloat x, GLfloat y, GLfloat z) {
   REAL(glNormal3f);
   LOG(glNormal3f, Flt(x), Flt(y), Flt(z));
   real(x, y, z);
 }
-void glTexCoord2f(GLfloat s, GLfloat t) {
+HOOK(void, glTexCoord2f)(GLfloat s, GLfloat t) {
   REAL(glTexCoord2f);
   LOG(glTexCoord2f, Flt(s), Flt(t));
   real(s, t);
 }
-void glColor3f(GLfloat r, GLfloat g, GLfloat b) {
+HOOK(void, glColor3f)(GLfloat r, GLfloat g, GLfloat b) {
   REAL(glColor3f);
   LOG(glColor3f, Flt(r), Flt(g), Flt(b));
   real(r, g, b);
 }
-void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+HOOK(void, glColor4f)(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
   REAL(glColor4f);
   LOG(glColor4f, Flt(r), Flt(g), Flt(b), Flt(a));
   real(r, g, b, a);
 }
 
 // ---- display lists ----
-GLuint glGenLists(GLsizei range) {
+HOOK(GLuint, glGenLists)(GLsizei range) {
   REAL(glGenLists);
   GLuint first = real(range);
   if (logging()) record("glGenLists", {Int(range)}).result = first;
   return first;
 }
-void glNewList(GLuint list, GLenum mode) {
+HOOK(void, glNewList)(GLuint list, GLenum mode) {
   REAL(glNewList);
   LOG(glNewList, Uint(list), Enum(mode));
   real(list, mode);
 }
-void glEndList() {
+HOOK(void, glEndList)() {
   REAL(glEndList);
   LOG(glEndList);
   real();
 }
-void glCallList(GLuint list) {
+HOOK(void, glCallList)(GLuint list) {
   REAL(glCallList);
   LOG(glCallList, Uint(list));
   real(list);
 }
-void glDeleteLists(GLuint list, GLsizei range) {
+HOOK(void, glDeleteLists)(GLuint list, GLsizei range) {
   REAL(glDeleteLists);
   LOG(glDeleteLists, Uint(list), Int(range));
   real(list, range);
 }
 
 // ---- matrices and viewport ----
-void glMatrixMode(GLenum mode) {
+HOOK(void, glMatrixMode)(GLenum mode) {
   REAL(glMatrixMode);
   LOG(glMatrixMode, Enum(mode));
   real(mode);
 }
-void glLoadIdentity() {
+HOOK(void, glLoadIdentity)() {
   REAL(glLoadIdentity);
   LOG(glLoadIdentity);
   real();
 }
-void glPushMatrix() {
+HOOK(void, glPushMatrix)() {
   REAL(glPushMatrix);
   LOG(glPushMatrix);
   real();
 }
-void glPopMatrix() {
+HOOK(void, glPopMatrix)() {
   REAL(glPopMatrix);
   LOG(glPopMatrix);
   real();
 }
-void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+HOOK(void, glTranslatef)(GLfloat x, GLfloat y, GLfloat z) {
   REAL(glTranslatef);
   LOG(glTranslatef, Flt(x), Flt(y), Flt(z));
   real(x, y, z);
 }
-void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+HOOK(void, glRotatef)(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
   REAL(glRotatef);
   LOG(glRotatef, Flt(angle), Flt(x), Flt(y), Flt(z));
   real(angle, x, y, z);
 }
-void glScalef(GLfloat x, GLfloat y, GLfloat z) {
+HOOK(void, glScalef)(GLfloat x, GLfloat y, GLfloat z) {
   REAL(glScalef);
   LOG(glScalef, Flt(x), Flt(y), Flt(z));
   real(x, y, z);
 }
-void glMultMatrixf(const GLfloat* m) {
+HOOK(void, glMultMatrixf)(const GLfloat* m) {
   REAL(glMultMatrixf);
   LOG(glMultMatrixf, Floats(m, 16));
   real(m);
 }
-void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
+HOOK(void, glOrtho)(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
   REAL(glOrtho);
   LOG(glOrtho, Dbl(l), Dbl(r), Dbl(b), Dbl(t), Dbl(n), Dbl(f));
   real(l, r, b, t, n, f);
 }
-void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+HOOK(void, glViewport)(GLint x, GLint y, GLsizei w, GLsizei h) {
   REAL(glViewport);
   LOG(glViewport, Int(x), Int(y), Int(w), Int(h));
   real(x, y, w, h);
 }
 
 // ---- state ----
-void glPushAttrib(GLbitfield mask) {
+HOOK(void, glPushAttrib)(GLbitfield mask) {
   REAL(glPushAttrib);
   LOG(glPushAttrib, Bits(mask));
   real(mask);
 }
-void glPopAttrib() {
+HOOK(void, glPopAttrib)() {
   REAL(glPopAttrib);
   LOG(glPopAttrib);
   real();
 }
-void glEnable(GLenum cap) {
+HOOK(void, glEnable)(GLenum cap) {
   REAL(glEnable);
   LOG(glEnable, Enum(cap));
   real(cap);
 }
-void glDisable(GLenum cap) {
+HOOK(void, glDisable)(GLenum cap) {
   REAL(glDisable);
   LOG(glDisable, Enum(cap));
   real(cap);
 }
-void glHint(GLenum target, GLenum mode) {
+HOOK(void, glHint)(GLenum target, GLenum mode) {
   REAL(glHint);
   LOG(glHint, Enum(target), Enum(mode));
   real(target, mode);
 }
-void glClear(GLbitfield mask) {
+HOOK(void, glClear)(GLbitfield mask) {
   REAL(glClear);
   LOG(glClear, Bits(mask));
   real(mask);
 }
-void glClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+HOOK(void, glClearColor)(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
   REAL(glClearColor);
   LOG(glClearColor, Flt(r), Flt(g), Flt(b), Flt(a));
   real(r, g, b, a);
 }
-void glClearDepth(GLclampd depth) {
+HOOK(void, glClearDepth)(GLclampd depth) {
   REAL(glClearDepth);
   LOG(glClearDepth, Dbl(depth));
   real(depth);
 }
-void glDepthFunc(GLenum func) {
+HOOK(void, glDepthFunc)(GLenum func) {
   REAL(glDepthFunc);
   LOG(glDepthFunc, Enum(func));
   real(func);
 }
-void glDepthMask(GLboolean flag) {
+HOOK(void, glDepthMask)(GLboolean flag) {
   REAL(glDepthMask);
   LOG(glDepthMask, Bool(flag));
   real(flag);
 }
-void glCullFace(GLenum mode) {
+HOOK(void, glCullFace)(GLenum mode) {
   REAL(glCullFace);
   LOG(glCullFace, Enum(mode));
   real(mode);
 }
-void glFrontFace(GLenum mode) {
+HOOK(void, glFrontFace)(GLenum mode) {
   REAL(glFrontFace);
   LOG(glFrontFace, Enum(mode));
   real(mode);
 }
-void glShadeModel(GLenum mode) {
+HOOK(void, glShadeModel)(GLenum mode) {
   REAL(glShadeModel);
   LOG(glShadeModel, Enum(mode));
   real(mode);
 }
-void glAlphaFunc(GLenum func, GLclampf ref) {
+HOOK(void, glAlphaFunc)(GLenum func, GLclampf ref) {
   REAL(glAlphaFunc);
   LOG(glAlphaFunc, Enum(func), Flt(ref));
   real(func, ref);
 }
-void glBlendFunc(GLenum sfactor, GLenum dfactor) {
+HOOK(void, glBlendFunc)(GLenum sfactor, GLenum dfactor) {
   REAL(glBlendFunc);
   LOG(glBlendFunc, Blend(sfactor), Blend(dfactor));
   real(sfactor, dfactor);
 }
-void glPointSize(GLfloat size) {
+HOOK(void, glPointSize)(GLfloat size) {
   REAL(glPointSize);
   LOG(glPointSize, Flt(size));
   real(size);
 }
-void glLineWidth(GLfloat width) {
+HOOK(void, glLineWidth)(GLfloat width) {
   REAL(glLineWidth);
   LOG(glLineWidth, Flt(width));
   real(width);
 }
 
 // ---- lights and materials ----
-void glLightModeli(GLenum pname, GLint param) {
+HOOK(void, glLightModeli)(GLenum pname, GLint param) {
   REAL(glLightModeli);
   LOG(glLightModeli, Enum(pname), Int(param));
   real(pname, param);
 }
-void glLightfv(GLenum light, GLenum pname, const GLfloat* params) {
+HOOK(void, glLightfv)(GLenum light, GLenum pname, const GLfloat* params) {
   REAL(glLightfv);
   LOG(glLightfv, Enum(light), Enum(pname), Floats(params, lightValues(pname)));
   real(light, pname, params);
 }
-void glLightf(GLenum light, GLenum pname, GLfloat param) {
+HOOK(void, glLightf)(GLenum light, GLenum pname, GLfloat param) {
   REAL(glLightf);
   LOG(glLightf, Enum(light), Enum(pname), Flt(param));
   real(light, pname, param);
 }
-void glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
+HOOK(void, glMaterialfv)(GLenum face, GLenum pname, const GLfloat* params) {
   REAL(glMaterialfv);
   LOG(glMaterialfv, Enum(face), Enum(pname), Floats(params, lightValues(pname)));
   real(face, pname, params);
 }
-void glMaterialf(GLenum face, GLenum pname, GLfloat param) {
+HOOK(void, glMaterialf)(GLenum face, GLenum pname, GLfloat param) {
   REAL(glMaterialf);
   LOG(glMaterialf, Enum(face), Enum(pname), Flt(param));
   real(face, pname, param);
 }
 
 // ---- textures ----
-void glGenTextures(GLsizei n, GLuint* textures) {
+HOOK(void, glGenTextures)(GLsizei n, GLuint* textures) {
   REAL(glGenTextures);
   real(n, textures);
   if (logging()) record("glGenTextures", {Int(n)}).result = (n > 0 && textures) ? textures[0] : 0;
 }
-void glBindTexture(GLenum target, GLuint texture) {
+HOOK(void, glBindTexture)(GLenum target, GLuint texture) {
   REAL(glBindTexture);
   LOG(glBindTexture, Enum(target), Uint(texture));
   real(target, texture);
 }
-void glDeleteTextures(GLsizei n, const GLuint* textures) {
+HOOK(void, glDeleteTextures)(GLsizei n, const GLuint* textures) {
   REAL(glDeleteTextures);
   LOG(glDeleteTextures, Int(n));
   real(n, textures);
 }
-void glPixelStorei(GLenum pname, GLint param) {
+HOOK(void, glPixelStorei)(GLenum pname, GLint param) {
   REAL(glPixelStorei);
   LOG(glPixelStorei, Enum(pname), Int(param));
   real(pname, param);
 }
-void glTexParameteri(GLenum target, GLenum pname, GLint param) {
+HOOK(void, glTexParameteri)(GLenum target, GLenum pname, GLint param) {
   REAL(glTexParameteri);
   LOG(glTexParameteri, Enum(target), Enum(pname), IntOrEnum(param));
   real(target, pname, param);
 }
-void glTexEnvi(GLenum target, GLenum pname, GLint param) {
+HOOK(void, glTexEnvi)(GLenum target, GLenum pname, GLint param) {
   REAL(glTexEnvi);
   LOG(glTexEnvi, Enum(target), Enum(pname), IntOrEnum(param));
   real(target, pname, param);
 }
-void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
-                  GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
+HOOK(void, glTexImage2D)
+(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
+ GLenum format, GLenum type, const GLvoid* pixels) {
   REAL(glTexImage2D);
   LOG(glTexImage2D, Enum(target), Int(level), IntOrEnum(internalFormat), Int(width), Int(height),
       Int(border), Enum(format), Enum(type), Ptr(pixels));
@@ -616,15 +639,16 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
 }
 
 // ---- GLU (its own inner GL calls are forwarded without being logged) ----
-void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
+HOOK(void, gluPerspective)(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
   REAL(gluPerspective);
   LOG(gluPerspective, Dbl(fovy), Dbl(aspect), Dbl(zNear), Dbl(zFar));
   ++g_nested;
   real(fovy, aspect, zNear, zFar);
   --g_nested;
 }
-GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height,
-                        GLenum format, GLenum type, const void* data) {
+HOOK(GLint, gluBuild2DMipmaps)
+(GLenum target, GLint internalFormat, GLsizei width, GLsizei height, GLenum format, GLenum type,
+ const void* data) {
   REAL(gluBuild2DMipmaps);
   LOG(gluBuild2DMipmaps, Enum(target), IntOrEnum(internalFormat), Int(width), Int(height),
       Enum(format), Enum(type), Ptr(data));

@@ -6,14 +6,21 @@
 // reader that stops early and closes the file makes the writer's next write fail with EPIPE
 // (SIGPIPE is ignored from the first pipe on); the destructor opens the read end itself and
 // drains it until the writer is done, so the thread always ends.
+//
+// On Windows the pipe is a named pipe in the system's pipe namespace (\\.\pipe\...), named
+// after the given path's file name (windows_files.cpp): the readers open it like a file, cannot
+// seek in it and cannot know its size.
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
+#endif
+
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -21,6 +28,22 @@
 
 namespace brevra::test {
 
+#ifdef _WIN32
+class PipeFile {
+ public:
+  PipeFile(std::string path, std::vector<std::uint8_t> bytes);
+  ~PipeFile();
+  PipeFile(const PipeFile&) = delete;
+  PipeFile& operator=(const PipeFile&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::atomic<bool> done_{false};
+  std::thread writer_;
+};
+#else
 class PipeFile {
  public:
   PipeFile(std::string path, std::vector<std::uint8_t> bytes) : path_(std::move(path)) {
@@ -70,5 +93,6 @@ class PipeFile {
   std::atomic<bool> done_{false};
   std::thread writer_;
 };
+#endif
 
 }  // namespace brevra::test

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,7 +20,7 @@ class TempDir {
  public:
   explicit TempDir(const char* stem = "brevra-test") {
     std::string pattern = (std::filesystem::temp_directory_path() / stem).string() + "-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) {
+    if (MakeUnique(pattern)) {
       path_ = pattern;
       namespace fs = std::filesystem;
       fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -46,6 +47,28 @@ class TempDir {
   }
 
  private:
+  // Replaces the pattern's XXXXXX with what names a new directory, and makes it.
+  static bool MakeUnique(std::string& pattern) {
+#ifdef _WIN32
+    // (no mkdtemp: a directory made new, never one that was there, as mkdtemp does)
+    std::random_device random;
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int tries = 0; tries < 100; ++tries) {
+      std::string name = pattern;
+      for (std::size_t i = name.size() - 6; i < name.size(); ++i) name[i] = kDigits[random() % 36];
+      std::error_code ec;
+      if (std::filesystem::create_directory(name, ec)) {
+        pattern = name;
+        return true;
+      }
+      if (ec) return false;
+    }
+    return false;
+#else
+    return mkdtemp(pattern.data()) != nullptr;
+#endif
+  }
+
   std::filesystem::path path_;
 };
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <unistd.h>  // Required for: getpid
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "tests/support/windows_files.h"
 
 namespace brevra::test {
 
@@ -142,9 +144,13 @@ inline std::string MissingFile() { return (TempDir() / "no-such-file").string();
 
 // Open file descriptors of the process (to see that every file was closed).
 inline std::size_t OpenFileCount() {
+#ifdef _WIN32
+  return windows::OpenDescriptorCount();  // the C runtime's descriptors
+#else
   std::size_t n = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
   return n;
+#endif
 }
 
 }  // namespace brevra::test

@@ -394,12 +394,20 @@ TEST_F(HeadlessTest, TgaFromARegularFileOrAPipeReadsLikeTheMemoryDecoder) {
 
 // The body readers called on their own read from wherever FTGA stands: with no file open they
 // fail at the information block, and a device that reads as zeros (no regular file, so no size
-// known) gives a zero-sized picture.
+// known) gives a zero-sized picture. Windows has no such device: there the device is NUL, which
+// reads as nothing at all, and the readers fail at the information block as without a file.
+#ifdef _WIN32
+constexpr const char* kDevice = "NUL";
+constexpr const char* kDeviceMessage = "Could not read info header";
+#else
+constexpr const char* kDevice = "/dev/zero";
+constexpr const char* kDeviceMessage = "Invalid texture information";
+#endif
 TEST_F(HeadlessTest, TgaBodyReadersWithoutAFileOrOnADevice) {
   using Reader = bool (*)(brevra::TGATexture&);
   for (const Reader read :
        {Reader{&brevra::LoadUncompressedTGA}, Reader{&brevra::LoadCompressedTGA}}) {
-    for (const char* device : {static_cast<const char*>(nullptr), "/dev/zero"}) {
+    for (const char* device : {static_cast<const char*>(nullptr), kDevice}) {
       SCOPED_TRACE(device != nullptr ? device : "no file");
       headless::ClearMessageBoxLog();
       brevra::FTGA = device != nullptr ? std::fopen(device, "rb") : nullptr;
@@ -407,7 +415,7 @@ TEST_F(HeadlessTest, TgaBodyReadersWithoutAFileOrOnADevice) {
       EXPECT_FALSE(read(t));
       ASSERT_EQ(headless::MessageBoxLog().size(), 1u);
       EXPECT_EQ(headless::MessageBoxLog()[0].text,
-                device != nullptr ? "Invalid texture information" : "Could not read info header");
+                device != nullptr ? kDeviceMessage : "Could not read info header");
       EXPECT_EQ(t.ImageData, nullptr);
       if (brevra::FTGA != nullptr) std::fclose(brevra::FTGA);
       brevra::FTGA = nullptr;
@@ -609,7 +617,7 @@ INSTANTIATE_TEST_SUITE_P(Bmp, BmpTable, ::testing::ValuesIn(BmpCases()),
 TEST_F(HeadlessTest, BmpMissingFileGivesNoDepthAndNoBitmap) {
   const std::string missing = brevra::test::MissingFile();
   EXPECT_EQ(brevra::GetBMPDepth(missing.c_str()), 0);
-  EXPECT_EQ(brevra::GetBMPDepth(brevra::test::TempDir().c_str()), 0);
+  EXPECT_EQ(brevra::GetBMPDepth(brevra::test::TempDir().string().c_str()), 0);
   EXPECT_EQ(platform::LoadImage(0, missing.c_str(), platform::IMAGE_BITMAP, 0, 0,
                                 platform::LR_LOADFROMFILE),
             0u);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "brevra/platform/gl_names.h"  // Required for: GL_BGRA (GL 1.2; Windows has 1.1)
 #include "brevra/platform/headless.h"
 #include "brevra/platform/platform.h"
 #include "brevra/textures/textures.h"
