@@ -81,6 +81,20 @@ def count(rows, box, colour):
     return sum(1 for y in range(top, bottom) for x in range(left, right) if rows[y][x] == colour)
 
 
+def expect_seen(x, out, name, geo, box, colour, minimum, failure, timeout=8):
+    """Screenshots of the window until at least `minimum` pixels of `box` have `colour`: the
+    program draws the menu at its next frame, which a loaded machine may delay. Raises
+    Failure(`failure`) when `timeout` seconds pass without it; returns the last rows."""
+    deadline = time.monotonic() + timeout
+    while True:
+        rows = screenshot(x, out, name, geo)
+        if count(rows, box, colour) >= minimum:
+            return rows
+        if time.monotonic() > deadline:
+            raise Failure(failure)
+        time.sleep(0.25)
+
+
 def screenshot(x, out, name, geo):
     """The window's area of the screen, as a PNG in `out`; returns its rows."""
     path = os.path.join(out, name)
@@ -149,13 +163,11 @@ def run(args):
         # The bar with the pointer: File opens under it, Reset view is chosen.
         x.run("xdotool", "mousemove", "--sync", str(left + 15), str(top + BAR // 2))
         x.run("xdotool", "click", "1")
-        time.sleep(0.5)
-        rows = screenshot(x, args.out, "menus-bar.png", geo)
         menu = (4, BAR + 4, 96, BAR + 2 * ITEM)
-        if count(rows, menu, FACE) < 500:
-            raise Failure("no open File menu in menus-bar.png")
-        if count(rows, (2, 1, 30, BAR - 1), SELECTION) < 100:
-            raise Failure("File is not highlighted on the bar in menus-bar.png")
+        expect_seen(x, args.out, "menus-bar.png", geo, menu, FACE, 500,
+                    "no open File menu in menus-bar.png")
+        expect_seen(x, args.out, "menus-bar.png", geo, (2, 1, 30, BAR - 1), SELECTION, 100,
+                    "File is not highlighted on the bar in menus-bar.png")
         x.run("xdotool", "mousemove", "--sync", str(left + 40), str(top + BAR + BORDER + 10))
         time.sleep(0.2)
         x.run("xdotool", "click", "1")
@@ -163,10 +175,9 @@ def run(args):
 
         # The bar with the keyboard: F10, Right, Down opens View with Free look highlighted.
         key(x, "F10", "Right", "Down")
-        time.sleep(0.4)
-        rows = screenshot(x, args.out, "menus-view.png", geo)
-        if count(rows, (60, BAR + BORDER + 2, 150, BAR + BORDER + ITEM - 2), SELECTION) < 500:
-            raise Failure("View > Free look is not highlighted in menus-view.png")
+        expect_seen(x, args.out, "menus-view.png", geo,
+                    (60, BAR + BORDER + 2, 150, BAR + BORDER + ITEM - 2), SELECTION, 500,
+                    "View > Free look is not highlighted in menus-view.png")
         key(x, "Down", "Return")
         program.expect_command(202, "F10, Right, Down, Down, Return")
         wait_for("the frames-per-second title", lambda: program.running() and re.fullmatch(
@@ -177,10 +188,8 @@ def run(args):
         cx, cy = left + 300, top + 250
         x.run("xdotool", "mousemove", "--sync", str(cx), str(cy))
         x.run("xdotool", "click", "3")
-        time.sleep(0.6)
-        rows = screenshot(x, args.out, "menus-context.png", geo)
-        if count(rows, (302, 252, 390, 250 + 3 * ITEM), FACE) < 500:
-            raise Failure("no context menu at the pointer in menus-context.png")
+        expect_seen(x, args.out, "menus-context.png", geo, (302, 252, 390, 250 + 3 * ITEM), FACE,
+                    500, "no context menu at the pointer in menus-context.png")
         x.run("xdotool", "mousemove", "--sync", str(cx + 30), str(cy + BORDER + ITEM + 10))
         time.sleep(0.2)
         x.run("xdotool", "click", "1")

@@ -70,19 +70,26 @@ class Scene:
         self.x.run("import", "-window", "root", path)
         return path
 
-    def compare(self, name, expected, must_match=True):
-        """Screenshot of the client area against `expected`; True when they match."""
+    def compare(self, name, expected, must_match=True, timeout=15):
+        """Screenshot of the client area against `expected`; True when they match. A match is
+        waited for up to `timeout` seconds (the demo works off one queued move a frame, and a
+        loaded machine draws slowly); a mismatch is checked once, after the settling time."""
         time.sleep(SETTLE)
-        shot = self.screenshot(name)
-        diff = os.path.join(self.out, name + ".diff.png")
-        done = subprocess.run(
-            [os.path.abspath(self.args.compare), shot, expected, "--crop",
-             "%d,%d,%d,%d" % self.client, "--tolerance", str(TOLERANCE), "--max-fraction",
-             str(MAX_FRACTION), "--diff", diff],
-            capture_output=True, text=True, timeout=60)
-        if done.returncode not in (0, 1):
-            raise Failure("png-compare failed: " + done.stderr.strip())
-        matched = done.returncode == 0
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.screenshot(name)
+            diff = os.path.join(self.out, name + ".diff.png")
+            done = subprocess.run(
+                [os.path.abspath(self.args.compare), shot, expected, "--crop",
+                 "%d,%d,%d,%d" % self.client, "--tolerance", str(TOLERANCE), "--max-fraction",
+                 str(MAX_FRACTION), "--diff", diff],
+                capture_output=True, text=True, timeout=60)
+            if done.returncode not in (0, 1):
+                raise Failure("png-compare failed: " + done.stderr.strip())
+            matched = done.returncode == 0
+            if matched or not must_match or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
         log("%s: %s" % (name, done.stdout.strip()))
         if matched != must_match:
             raise Failure("%s: the window %s the expected picture\n  screenshot: %s\n"
