@@ -72,8 +72,14 @@ void SDL_GL_SwapWindow(SDL_Window* window) {
     static long leak = -1;
     if (leak < 0) leak = getenv("BREVRA_SOAK_LEAK_KB") != NULL ? atol(getenv("BREVRA_SOAK_LEAK_KB")) : 0;
     if (leak > 0) {
-      void* lost = malloc((size_t)leak * 1024);
-      if (lost != NULL) memset(lost, 0xA5, (size_t)leak * 1024);
+      /* Chained from a volatile root, or the compiler drops an allocation nobody reads. */
+      static void* volatile g_lost;
+      void** lost = malloc((size_t)leak * 1024);
+      if (lost != NULL) {
+        memset(lost, 0xA5, (size_t)leak * 1024);
+        lost[0] = g_lost;
+        g_lost = lost;
+      }
     }
   }
 }

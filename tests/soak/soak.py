@@ -46,7 +46,7 @@ START = time.monotonic()
 
 # The floor's slope allowed after the warm-up, kB a minute (docs/reliability.md has the runs it
 # comes from).
-SLOPE_LIMIT_KB_PER_MIN = 100000
+SLOPE_LIMIT_KB_PER_MIN = 16000
 
 
 def log(message):
