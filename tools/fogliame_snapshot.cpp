@@ -2,7 +2,7 @@
 //
 //   fogliame-snapshot [--out FILE] [--width W] [--height H] [--xrot DEG] [--yrot DEG]
 //                     [--depth D] [--preset NAME] [--preset-file FILE] [--seed N]
-//                     [--pictures DIR] [--save-preset FILE] [-h]
+//                     [--pictures DIR] [--save-preset FILE] [--wind T] [-h]
 //
 // Runs the demo's own set-up and frame code on the headless platform (real OpenGL through an EGL
 // pbuffer): the "Fogliame generico" window in its captioned form, the projection, culling and
@@ -18,6 +18,10 @@
 // textures), as fogliame-export does with the same options; without them the demo's own set-up
 // runs. Message boxes the library shows (a damaged image, say) are answered OK and printed on
 // stderr.
+//
+// --wind T draws the plant as its wind data moves it at time T (brevra::MeshInWind with the
+// library's default sway and flutter): the plant is grown without GL with its wind data, moved,
+// and drawn through a list that takes the bush's place in the scene.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -37,6 +41,8 @@
 #include "brevra/geometry/gl_stream.h"
 #include "brevra/geometry/render.h"
 #include "brevra/mesh/file_set.h"
+#include "brevra/plants/plant.h"
+#include "brevra/plants/wind.h"
 #include "brevra/platform/headless.h"
 #include "brevra/platform/platform.h"
 #include "brevra/platform/state.h"  // Required for: Cp1252ToUtf8
@@ -61,6 +67,7 @@ struct Options {
   int width = 800;
   int height = 600;
   std::optional<float> xrot, yrot, depth;  // unset: the library's start values
+  std::optional<float> wind;               // unset: the plant at rest
   fogliame::PlantOptions plant;            // nothing given: the demo's own set-up
   std::optional<std::string> pictures;
 };
@@ -81,6 +88,9 @@ void PrintUsage(std::FILE* to) {
                "  --yrot DEG          camera angle about the vertical axis, degrees, as a\n"
                "                      horizontal drag leaves it (default: 0)\n"
                "  --depth D           camera distance, negative is nearer (default: 0)\n"
+               "  --wind T            the plant as the wind moves it at time T, seconds (its\n"
+               "                      sway, 5 %% of its height, and leaf flutter, 0.5 %%; see\n"
+               "                      docs/wind.md) (default: none, the plant at rest)\n"
                "%s"
                "  --pictures DIR      folder of Floor04.bmp, corteccia02.bmp and acacia.tga\n"
                "                      (default: the working folder, else the program's folder,\n"
@@ -137,7 +147,7 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
     const bool known = name == "--out" || name == "--width" || name == "--height" ||
                        name == "--xrot" || name == "--yrot" || name == "--depth" ||
                        name == "--seed" || name == "--preset" || name == "--preset-file" ||
-                       name == "--save-preset" || name == "--pictures";
+                       name == "--save-preset" || name == "--pictures" || name == "--wind";
     if (!known) return UsageError("unknown option '" + std::string(arg) + "'");
     if (!hasInline) {
       if (i + 1 >= argc) return UsageError(name + " needs a value");
@@ -162,6 +172,7 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
     } else {
       ok = ParseFloat(value.c_str(), name == "--xrot"   ? options.xrot
                                      : name == "--yrot" ? options.yrot
+                                     : name == "--wind" ? options.wind
                                                         : options.depth);
       range = " (a number from -1000000 to 1000000)";
     }
@@ -299,6 +310,32 @@ int main(int argc, char** argv) {
       glCallList(grown);
       glEndList();
     }
+  }
+
+  if (options.wind) {
+    // The plant grown again without GL, with its wind data, moved, and drawn by a list in the
+    // bush's place: its positions back in the lists' own units (the scene scales them by five,
+    // and a plant of another size by the factor above), its parts on the demo's textures.
+    brevra::Mesh grown =
+        brevra::MeshInWind(brevra::GrowPlant(plant.Plant, options.plant.seed), *options.wind);
+    for (brevra::MeshPart& part : grown.Parts) {
+      const bool leaves = part.AlphaCutoff >= 0 && part.Wind.size() == part.Vertices.size() * 3;
+      for (std::size_t i = 0; i < part.Vertices.size(); ++i) {
+        brevra::MeshVertex& v = part.Vertices[i];
+        for (float& c : v.Position) c /= plant.Plant.Scale;
+        // The lists give each leaf disc's centre (flutter weight 0) a zero normal, which GL
+        // lights with the ambient light alone; a mesh must give it the disc's normal. The
+        // centres get theirs back here, so the leaves are shaded nearly as at rest.
+        if (leaves && part.Wind[i * 3 + 2] == 0.0f) v.Normal[0] = v.Normal[1] = v.Normal[2] = 0;
+      }
+      part.Texture = part.Texture == 1 ? brevra::TextureID2[1] : brevra::TextureTGA2[0].TexID;
+    }
+    const float k = plant.Plant.Scale / 5.0f;
+    brevra::CESPUGLIO = glGenLists(1);
+    glNewList(brevra::CESPUGLIO, GL_COMPILE);
+    if (k != 1.0f) glScalef(k, k, k);
+    brevra::MeshDraw(grown);
+    glEndList();
   }
 
   // The camera, as the mouse would have left it.

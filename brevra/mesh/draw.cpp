@@ -18,7 +18,8 @@ constexpr GLenum kSource0Rgb = 0x8580, kSource0Alpha = 0x8588, kPrimaryColor = 0
 
 // `colours`: one vector a part, or null for the pictures' own colours.
 void Draw(const Mesh& M, const std::vector<std::vector<std::uint8_t>>* colours) {
-  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
+  glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT |
+               GL_LIGHTING_BIT);
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
@@ -57,11 +58,14 @@ void Draw(const Mesh& M, const std::vector<std::vector<std::uint8_t>>* colours) 
     } else {
       glDisable(GL_TEXTURE_2D);
     }
+    // A two-sided part is lit on its back with the normal turned round, as glTF's doubleSided
+    // asks and as the plants' own lists light their leaves.
     if (part.DoubleSided) {
       glDisable(GL_CULL_FACE);
     } else {
       glEnable(GL_CULL_FACE);
     }
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, part.DoubleSided ? GL_TRUE : GL_FALSE);
     if (part.AlphaCutoff >= 0) {
       glEnable(GL_ALPHA_TEST);
       glAlphaFunc(GL_GREATER, part.AlphaCutoff);

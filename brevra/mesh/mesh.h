@@ -93,10 +93,11 @@ std::size_t MeshTriangleCount(const Mesh& M);
 
 // ---- drawing ----
 // Draws `M` in the current GL context with the fixed-function pipeline, part by part: its texture
-// name bound (0: texturing off for the part), face culling off for a two-sided part and on for
-// the others, the alpha test (GL_GREATER, the part's cutoff) for an alpha-tested one; positions,
-// normals and texture coordinates from vertex arrays. The GL state is left as it was (client
-// arrays, texture binding, culling, the alpha test, texturing).
+// name bound (0: texturing off for the part), face culling off and both sides lit (the back with
+// the normal turned round) for a two-sided part, culling on for the others, the alpha test
+// (GL_GREATER, the part's cutoff) for an alpha-tested one; positions, normals and texture
+// coordinates from vertex arrays. The GL state is left as it was (client arrays, texture binding,
+// culling, the alpha test, texturing).
 void MeshDraw(const Mesh& M);
 
 // ---- files ----

@@ -529,8 +529,9 @@ def read_pgm(path):
     return int(width), int(height), pixels
 
 
-def browser_mask(args, serve_dir):
-    """Serves `serve_dir` on localhost and lets headless Chromium render three_view.html."""
+def browser_page(args, serve_dir, page):
+    """Serves `serve_dir` on localhost and lets headless Chromium load `page`; returns the text
+    of the page's result element once its scripts are done."""
     class Quiet(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *_):
             pass
@@ -546,18 +547,26 @@ def browser_mask(args, serve_dir):
              "--no-first-run", "--disable-background-networking", "--disable-component-update",
              "--disable-sync", f"--user-data-dir={profile}", "--use-angle=swiftshader",
              "--enable-unsafe-swiftshader", "--virtual-time-budget=60000", "--dump-dom",
-             f"http://127.0.0.1:{server.server_address[1]}/three_view.html"],
+             f"http://127.0.0.1:{server.server_address[1]}/{page}"],
             capture_output=True, text=True, timeout=180,
             # Headless: a display in the caller's environment (perhaps one that went away) is
             # none of its business, and a dead one stops its software GL.
             env={k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")})
     finally:
         server.shutdown()
-    m = re.search(r'id="result">(MASK:([A-Za-z0-9+/=]+)|ERROR:[^<]*|PENDING)', r.stdout)
-    if not m or not m.group(2):
+    m = re.search(r'id="result">([^<]*)<', r.stdout)
+    if not m:
         print(r.stderr[-2000:])
-        return None, m.group(1)[:300] if m else "no result in the page"
-    return base64.b64decode(m.group(2)), None
+        return "no result in the page"
+    return m.group(1)
+
+
+def browser_mask(args, serve_dir):
+    """three_view.html's silhouette of bush.glb, or None and what went wrong."""
+    text = browser_page(args, serve_dir, "three_view.html")
+    if not text.startswith("MASK:"):
+        return None, text[:300]
+    return base64.b64decode(text[5:]), None
 
 
 def case_browser(args):
@@ -586,6 +595,46 @@ def case_browser(args):
     check(agree >= 0.98 and iou >= 0.9, "three.js shows the snapshot's silhouette")
 
 
+def case_browser_wind(args):
+    """The shipped three.js wind code moves an exported bush: its leaves more than its trunk."""
+    env = Env(args)
+    check(env.run("--out", "bush.glb").returncode == 0, "export of the demo's bush")
+    os.symlink(args.three, env.path("three"))
+    here = os.path.dirname(os.path.abspath(__file__))
+    shutil.copy(os.path.join(here, "three_wind.html"), env.dir)
+    shutil.copy(os.path.join(here, "..", "..", "examples", "web", "brevra_wind.js"), env.dir)
+    text = browser_page(args, env.dir, "three_wind.html")
+    check(text.startswith("RESULT:"), f"three.js animates the file in Chromium ({text[:80]})")
+    if not text.startswith("RESULT:"):
+        return
+    found = json.loads(text[len("RESULT:"):])
+    width, height = found["width"], found["height"]
+    a, b = base64.b64decode(found["a"]), base64.b64decode(found["b"])
+    # The trunk: the bark below the crown's lowest pixel in either frame.
+    crown_bottom = max(i // width for i in range(len(a)) if a[i] == 1 or b[i] == 1)
+
+    def moved(what, rows):
+        cover = [i for y in rows for i in range(y * width, (y + 1) * width)
+                 if a[i] == what or b[i] == what]
+        return sum(1 for i in cover if a[i] != b[i]), len(cover)
+    leaves = moved(1, range(height))
+    trunk = moved(2, range(crown_bottom + 1, height))
+    print(f"three.js r{found['revision']}, {found['meshes']} meshes; between 0 and 0.25 s: "
+          f"leaves {leaves[0]} of {leaves[1]} pixels changed "
+          f"({100 * leaves[0] / max(leaves[1], 1):.1f} %), trunk below the crown {trunk[0]} of "
+          f"{trunk[1]} ({100 * trunk[0] / max(trunk[1], 1):.1f} %)")
+    check(leaves[1] > 1000 and trunk[1] > 50, "the leaves and the trunk are drawn")
+    check(leaves[0] > 0.05 * leaves[1], "the leaves move")
+    check(leaves[0] / leaves[1] > 2 * trunk[0] / max(trunk[1], 1),
+          "the leaves move more than the trunk")
+    # The documentation shows the same code as the file users take.
+    with open(os.path.join(here, "..", "..", "examples", "web", "brevra_wind.js")) as f:
+        code = f.read()
+    with open(os.path.join(here, "..", "..", "docs", "wind.md")) as f:
+        doc = f.read()
+    check(code.strip() in doc, "docs/wind.md shows examples/web/brevra_wind.js as it is")
+
+
 def case_snapshot_options(args):
     env = Env(args)
 
@@ -609,7 +658,8 @@ def case_snapshot_options(args):
               f"{' '.join(options)}: exit 2, one line naming {named} and the hint "
               f"({r.stderr.strip()})")
     r = subprocess.run([args.snapshot, "-h"], capture_output=True, text=True, timeout=60)
-    for option in ("--xrot", "--yrot", "--depth", "--width", "--height", "--out", "--pictures"):
+    for option in ("--xrot", "--yrot", "--depth", "--width", "--height", "--out", "--pictures",
+                   "--wind"):
         line = next((l for l in r.stdout.splitlines() if l.strip().startswith(option)), "")
         rest = r.stdout[r.stdout.find(line):].split("\n  --")[0]
         check("(default" in rest, f"-h gives the default of {option}")
@@ -630,6 +680,25 @@ def case_snapshot_options(args):
     check(r.returncode == 0 and r.stderr == "" and
           open(os.path.join(empty, "p.png"), "rb").read() == env.read("plain.png"),
           "--pictures DIR from another folder: the demo's picture")
+    # --wind T: the crown moves between two times; the trunk's foot and the floor do not.
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+    from menus_e2e import read_png
+    frames = []
+    for t in ("0", "0.5"):
+        r = snap("--out", f"wind{t}.png", "--width", "320", "--height", "240", "--wind", t)
+        check(r.returncode == 0, f"--wind {t} ({r.stderr.strip()})")
+        frames.append(read_png(env.path(f"wind{t}.png")))
+    (width, height, a), (_, _, b) = frames
+
+    def moved(rows):
+        changed = sum(1 for y in rows for x in range(width)
+                      if max(abs(p - q) for p, q in zip(a[y][x], b[y][x])) > 8)
+        return changed / (len(rows) * width)
+    top, bottom = moved(range(height // 2)), moved(range(2 * height // 3, height))
+    print(f"--wind 0 against 0.5: {100 * top:.2f} % of the top half's pixels changed, "
+          f"{100 * bottom:.3f} % of the bottom third's")
+    check(top > 0.03 and bottom < 0.001,
+          "the wind moves the crown, not the trunk's foot or the floor")
 
 
 SKIP = 77  # the exit code CTest reports as a skipped test

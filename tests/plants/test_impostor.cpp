@@ -248,7 +248,9 @@ TEST_F(PlantImpostorTest, NormalsAndDepthOfALevelSquare) {
   EXPECT_LT(cellCoverage(im.Views[0], nullptr, nullptr), seen / 5) << "nearly edge on";
   // Untextured and unlit: white where it is, its colour run on into the empty pixels.
   for (std::size_t i = 0; i < im.Colour.size(); i += 4) {
-    if (im.Colour[i + 3] > 0) ASSERT_EQ(im.Colour[i], 255);
+    if (im.Colour[i + 3] > 0) {
+      ASSERT_EQ(im.Colour[i], 255);
+    }
   }
 }
 
