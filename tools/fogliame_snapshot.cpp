@@ -2,7 +2,7 @@
 //
 //   fogliame-snapshot [--out FILE] [--width W] [--height H] [--xrot DEG] [--yrot DEG]
 //                     [--depth D] [--preset NAME] [--preset-file FILE] [--seed N]
-//                     [--pictures DIR] [--save-preset FILE] [--wind T] [-h]
+//                     [--pictures DIR] [--save-preset FILE] [--wind T] [--level N] [-h]
 //
 // Runs the demo's own set-up and frame code on the headless platform (real OpenGL through an EGL
 // pbuffer): the "Fogliame generico" window in its captioned form, the projection, culling and
@@ -21,7 +21,8 @@
 //
 // --wind T draws the plant as its wind data moves it at time T (brevra::MeshInWind with the
 // library's default sway and flutter): the plant is grown without GL with its wind data, moved,
-// and drawn through a list that takes the bush's place in the scene.
+// and drawn through a list that takes the bush's place in the scene. --level N draws level N of
+// the plant's levels of detail (brevra::MakePlantLevels, the leaf picture's cut-out) that way.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@
 #include "brevra/geometry/gl_stream.h"
 #include "brevra/geometry/render.h"
 #include "brevra/mesh/file_set.h"
+#include "brevra/plants/levels.h"
 #include "brevra/plants/plant.h"
 #include "brevra/plants/wind.h"
 #include "brevra/platform/headless.h"
@@ -68,6 +70,7 @@ struct Options {
   int height = 600;
   std::optional<float> xrot, yrot, depth;  // unset: the library's start values
   std::optional<float> wind;               // unset: the plant at rest
+  int level = -1;                          // -1: the plant's own lists
   fogliame::PlantOptions plant;            // nothing given: the demo's own set-up
   std::optional<std::string> pictures;
 };
@@ -91,6 +94,9 @@ void PrintUsage(std::FILE* to) {
                "  --wind T            the plant as the wind moves it at time T, seconds (its\n"
                "                      sway, 5 %% of its height, and leaf flutter, 0.5 %%; see\n"
                "                      docs/wind.md) (default: none, the plant at rest)\n"
+               "  --level N           level N of the plant's levels of detail, 0 to 3 (0: the\n"
+               "                      full plant drawn as a mesh; 1 to 3: at most 50, 20 and 5 %%\n"
+               "                      of its triangles) (default: none, the plant's own lists)\n"
                "%s"
                "  --pictures DIR      folder of Floor04.bmp, corteccia02.bmp and acacia.tga\n"
                "                      (default: the working folder, else the program's folder,\n"
@@ -147,7 +153,8 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
     const bool known = name == "--out" || name == "--width" || name == "--height" ||
                        name == "--xrot" || name == "--yrot" || name == "--depth" ||
                        name == "--seed" || name == "--preset" || name == "--preset-file" ||
-                       name == "--save-preset" || name == "--pictures" || name == "--wind";
+                       name == "--save-preset" || name == "--pictures" || name == "--wind" ||
+                       name == "--level";
     if (!known) return UsageError("unknown option '" + std::string(arg) + "'");
     if (!hasInline) {
       if (i + 1 >= argc) return UsageError(name + " needs a value");
@@ -166,6 +173,10 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
     } else if (name == "--pictures") {
       ok = !value.empty();
       if (ok) options.pictures = value;
+    } else if (name == "--level") {
+      ok = value.size() == 1 && value[0] >= '0' && value[0] <= '3';
+      if (ok) options.level = value[0] - '0';
+      range = " (0, 1, 2 or 3)";
     } else if (name == "--width" || name == "--height") {
       ok = ParseInt(value.c_str(), name == "--width" ? options.width : options.height);
       range = " (a whole number from 1 to 8192)";
@@ -248,10 +259,13 @@ int main(int argc, char** argv) {
   const std::vector<fogliame::Role> roles = {fogliame::Role::Floor, fogliame::Role::Bark,
                                              fogliame::Role::Leaves};
   const std::filesystem::path pictures = fogliame::PictureFolder(options.pictures, roles);
+  fogliame::Picture leafPicture;  // its cut-out shapes the levels' leaf cards
   for (const fogliame::Role role : roles) {
     fogliame::Picture picture;
     std::string why;
-    if (!fogliame::LoadPicture(pictures, role, picture, why)) {
+    if (fogliame::LoadPicture(pictures, role, picture, why)) {
+      if (role == fogliame::Role::Leaves) leafPicture = std::move(picture);
+    } else {
       std::fprintf(stderr, "%s: warning: picture %s: %s; it is drawn untextured (grey)\n", kTool,
                    fogliame::PictureFile(role), why.c_str());
     }
@@ -312,12 +326,28 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (options.wind) {
-    // The plant grown again without GL, with its wind data, moved, and drawn by a list in the
-    // bush's place: its positions back in the lists' own units (the scene scales them by five,
-    // and a plant of another size by the factor above), its parts on the demo's textures.
-    brevra::Mesh grown =
-        brevra::MeshInWind(brevra::GrowPlant(plant.Plant, options.plant.seed), *options.wind);
+  if (options.wind || options.level >= 0) {
+    // The plant grown again without GL (with its wind data), reduced to the level asked for,
+    // moved, and drawn by a list in the bush's place: its positions back in the lists' own
+    // units (the scene scales them by five, and a plant of another size by the factor above),
+    // its parts on the demo's textures.
+    brevra::Mesh grown = brevra::GrowPlant(plant.Plant, options.plant.seed);
+    if (options.level > 0) {
+      if (!brevra::PlantLevelsAvailable()) {
+        std::fprintf(stderr, "%s: levels of detail need meshoptimizer, which this build lacks\n",
+                     kTool);
+        g_finished = true;
+        return 1;
+      }
+      brevra::LeafCutout cutout;
+      cutout.Width = leafPicture.width;
+      cutout.Height = leafPicture.height;
+      for (std::size_t i = 3; i < leafPicture.rgba.size(); i += 4) {
+        cutout.Alpha.push_back(leafPicture.rgba[i]);
+      }
+      grown = std::move(brevra::MakePlantLevels(grown, cutout)[options.level].Plant);
+    }
+    if (options.wind) grown = brevra::MeshInWind(grown, *options.wind);
     for (brevra::MeshPart& part : grown.Parts) {
       const bool leaves = part.AlphaCutoff >= 0 && part.Wind.size() == part.Vertices.size() * 3;
       for (std::size_t i = 0; i < part.Vertices.size(); ++i) {
@@ -325,7 +355,8 @@ int main(int argc, char** argv) {
         for (float& c : v.Position) c /= plant.Plant.Scale;
         // The lists give each leaf disc's centre (flutter weight 0) a zero normal, which GL
         // lights with the ambient light alone; a mesh must give it the disc's normal. The
-        // centres get theirs back here, so the leaves are shaded nearly as at rest.
+        // centres are given the lists' zero normal here, so the leaves are shaded nearly as the
+        // lists shade them.
         if (leaves && part.Wind[i * 3 + 2] == 0.0f) v.Normal[0] = v.Normal[1] = v.Normal[2] = 0;
       }
       part.Texture = part.Texture == 1 ? brevra::TextureID2[1] : brevra::TextureTGA2[0].TexID;

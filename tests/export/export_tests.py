@@ -651,7 +651,8 @@ def case_snapshot_options(args):
           env.read("seed1.png") != env.read("plain.png"), "another seed, another picture")
     for options, named in ((["--preset", "oak"], "'oak'"), (["--seed", "x"], "'x'"),
                            (["--width", "0"], "'0' for --width"),
-                           (["--xrot", "abc"], "'abc' for --xrot")):
+                           (["--xrot", "abc"], "'abc' for --xrot"),
+                           (["--level", "4"], "'4' for --level")):
         r = snap("--out", "bad.png", *options)
         check(r.returncode == 2 and named in r.stderr and not os.path.exists(env.path("bad.png")) and
               len(r.stderr.strip().splitlines()) == 1 and "-h" in r.stderr,
@@ -680,6 +681,13 @@ def case_snapshot_options(args):
     check(r.returncode == 0 and r.stderr == "" and
           open(os.path.join(empty, "p.png"), "rb").read() == env.read("plain.png"),
           "--pictures DIR from another folder: the demo's picture")
+    # --level N: each level drawn in the bush's place, each another picture.
+    levels = []
+    for n in "0123":
+        r = snap("--out", f"level{n}.png", "--level", n)
+        check(r.returncode == 0, f"--level {n} ({r.stderr.strip()})")
+        levels.append(env.read(f"level{n}.png") if r.returncode == 0 else b"")
+    check(len(set(levels)) == 4, "--level 0 to 3 draw four different pictures")
     # --wind T: the crown moves between two times; the trunk's foot and the floor do not.
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
     from menus_e2e import read_png
