@@ -9,6 +9,11 @@
 //   export/process/demo_bush    a fresh fogliame-export writing the demo's bush (no GL)
 //   export/process/demo_bush_gl the same through a GL context (export-through-gl: EGL and
 //                               llvmpipe, real display lists, pictures read back from GL)
+//   export/levels               the demo's bush's levels of detail in the process
+//                               (MakePlantLevels with the leaf picture's cut-out), CPU time
+//   export/process/demo_bush_lod          a fresh fogliame-export --lod files (no GL)
+//   export/process/demo_bush_lod_impostor the same with --impostor (an off-screen GL context,
+//                               256 views drawn by llvmpipe)
 //   export/process/100_seeds    a fresh fogliame-export --count 100 --jobs 1
 //   export/process/100_seeds_2_jobs  the same with --jobs 2, not pinned: both cores
 // The processes run pinned to one core (CPU 0), but for the two-job batch, and are timed by wall
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include "brevra/mesh/mesh.h"
+#include "brevra/plants/levels.h"
 #include "brevra/plants/plant.h"
 #include "tools/plant_tool.h"
 
@@ -100,6 +106,13 @@ void BM_ProcessDemoBush(benchmark::State& state) {
 void BM_ProcessDemoBushThroughGL(benchmark::State& state) {
   ProcessBenchmark(state, {(g_outDir / "through-gl.glb").string()}, true, "export-through-gl");
 }
+void BM_ProcessLevels(benchmark::State& state) {
+  ProcessBenchmark(state, {"--out", (g_outDir / "lod.glb").string(), "--lod", "files"});
+}
+void BM_ProcessLevelsImpostor(benchmark::State& state) {
+  ProcessBenchmark(state,
+                   {"--out", (g_outDir / "lodi.glb").string(), "--lod", "files", "--impostor"});
+}
 void BM_Process100Seeds(benchmark::State& state) {
   ProcessBenchmark(state,
                    {"--out", (g_outDir / "batch.glb").string(), "--count", "100", "--jobs", "1"});
@@ -125,6 +138,21 @@ void BM_DemoBush(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(fs::file_size(path));
 }
 
+void BM_Levels(benchmark::State& state) {
+  const brevra::Mesh mesh = brevra::GrowPlant(brevra::FindPlantPreset("demo")->Plant, 0);
+  const fogliame::Picture& leaf = g_pictures["leaves"];
+  brevra::LeafCutout cutout;
+  cutout.Width = leaf.width;
+  cutout.Height = leaf.height;
+  for (std::size_t i = 3; i < leaf.rgba.size(); i += 4) cutout.Alpha.push_back(leaf.rgba[i]);
+  std::size_t last = 0;
+  for (auto _ : state) {
+    const std::vector<brevra::PlantLevel> levels = brevra::MakePlantLevels(mesh, cutout);
+    last = brevra::MeshTriangleCount(levels.back().Plant);
+  }
+  state.counters["lod3_triangles"] = static_cast<double>(last);
+}
+
 void BM_DemoBushCapture(benchmark::State& state) {
   for (auto _ : state) {
     brevra::Mesh mesh = brevra::GrowPlant(brevra::FindPlantPreset("demo")->Plant, 0);
@@ -139,6 +167,16 @@ BENCHMARK(BM_DemoBushCapture)
     ->Name("export/demo_bush/capture")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_Levels)->Name("export/levels")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessLevels)
+    ->Name("export/process/demo_bush_lod")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ProcessLevelsImpostor)
+    ->Name("export/process/demo_bush_lod_impostor")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_ProcessStart)
     ->Name("export/process/start")
     ->Unit(benchmark::kMillisecond)

@@ -49,11 +49,12 @@ GLuint Upload(const Picture& picture) {
   return name;
 }
 
-ImpostorGL& ImpostorContext(const Picture& leaves, const Picture& bark, int view) {
+// The context's drawable holds a row of views, `across` of them, drawn before each read-back.
+ImpostorGL& ImpostorContext(const Picture& leaves, const Picture& bark, int view, int across) {
   static ImpostorGL gl;
   if (!gl.tried) {
     gl.tried = true;
-    gl.context = brevra::CreateOffscreenGL(view, view);
+    gl.context = brevra::CreateOffscreenGL(view * across, view);
     if (gl.context == 0) {
       gl.error = std::string("the impostor needs OpenGL: ") + brevra::OffscreenGLError();
     } else {
@@ -153,7 +154,7 @@ bool WriteChain(const brevra::Mesh& plant, const std::string& path, const std::s
   std::vector<std::uint8_t> cardsPng;
   if (options.impostor) {
     const brevra::ImpostorOptions impostorOptions;
-    ImpostorGL& gl = ImpostorContext(leaves, bark, impostorOptions.ViewSize);
+    ImpostorGL& gl = ImpostorContext(leaves, bark, impostorOptions.ViewSize, impostorOptions.Grid);
     if (gl.context == 0) {
       error = gl.error;
       return false;

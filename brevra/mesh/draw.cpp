@@ -16,8 +16,10 @@ constexpr GLint kClampToEdge = 0x812F;  // GL_CLAMP_TO_EDGE
 constexpr GLenum kCombine = 0x8570, kCombineRgb = 0x8571, kCombineAlpha = 0x8572;
 constexpr GLenum kSource0Rgb = 0x8580, kSource0Alpha = 0x8588, kPrimaryColor = 0x8577;
 
-// `colours`: one vector a part, or null for the pictures' own colours.
-void Draw(const Mesh& M, const std::vector<std::vector<std::uint8_t>>* colours) {
+// `colours`: one vector a part, or null for the pictures' own colours; `untextured`: every part
+// drawn without its picture and alpha test.
+void Draw(const Mesh& M, const std::vector<std::vector<std::uint8_t>>* colours,
+          bool untextured = false) {
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT |
                GL_LIGHTING_BIT);
   glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
@@ -45,7 +47,7 @@ void Draw(const Mesh& M, const std::vector<std::vector<std::uint8_t>>* colours) 
     glNormalPointer(GL_FLOAT, sizeof(MeshVertex), v->Normal);
     glTexCoordPointer(2, GL_FLOAT, sizeof(MeshVertex), v->TexCoord);
     GLint wrap[2] = {GL_REPEAT, GL_REPEAT};
-    if (part.Texture != 0) {
+    if (part.Texture != 0 && !untextured) {
       glEnable(GL_TEXTURE_2D);
       glBindTexture(GL_TEXTURE_2D, part.Texture);
       if (part.ClampTexture) {
@@ -66,7 +68,7 @@ void Draw(const Mesh& M, const std::vector<std::vector<std::uint8_t>>* colours) 
       glEnable(GL_CULL_FACE);
     }
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, part.DoubleSided ? GL_TRUE : GL_FALSE);
-    if (part.AlphaCutoff >= 0) {
+    if (part.AlphaCutoff >= 0 && !untextured) {
       glEnable(GL_ALPHA_TEST);
       glAlphaFunc(GL_GREATER, part.AlphaCutoff);
     } else {
@@ -74,7 +76,7 @@ void Draw(const Mesh& M, const std::vector<std::vector<std::uint8_t>>* colours) 
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(part.Indices.size()), GL_UNSIGNED_INT,
                    part.Indices.data());
-    if (part.Texture != 0 && part.ClampTexture) {
+    if (part.Texture != 0 && part.ClampTexture && !untextured) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap[0]);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap[1]);
     }
@@ -88,8 +90,9 @@ void Draw(const Mesh& M, const std::vector<std::vector<std::uint8_t>>* colours) 
 void MeshDraw(const Mesh& M) { Draw(M, nullptr); }
 
 namespace detail {
-void MeshDrawColours(const Mesh& M, const std::vector<std::vector<std::uint8_t>>& Colours) {
-  Draw(M, &Colours);
+void MeshDrawColours(const Mesh& M, const std::vector<std::vector<std::uint8_t>>& Colours,
+                     bool Untextured) {
+  Draw(M, &Colours, Untextured);
 }
 }  // namespace detail
 

@@ -106,23 +106,37 @@ void LookFrom(const ImpostorView& view, const Sphere& sphere) {
   glLoadMatrixd(m);
 }
 
-// One view drawn and read back into its cell of an atlas (`size` pixels square, top row first):
-// the colour with alpha 255 wherever something was drawn, or with `depth` the normal and depth.
-void ReadCell(std::vector<std::uint8_t>& atlas, int size, int view, int x0, int y0, GLenum format,
-              const std::vector<float>* depth) {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(view) * view * 4);
+// Reads back `count` views drawn side by side along the bottom of the drawable, each `view`
+// pixels square: RGBA, and with `depth` the depth buffer too (as floats).
+void ReadStrip(int count, int view, std::vector<std::uint8_t>& pixels, std::vector<float>* depth) {
+  const int width = count * view;
+  pixels.resize(static_cast<std::size_t>(width) * view * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, view, view, format, GL_UNSIGNED_BYTE, pixels.data());
+  glReadPixels(0, 0, width, view, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  if (depth != nullptr) {
+    depth->resize(static_cast<std::size_t>(width) * view);
+    glReadPixels(0, 0, width, view, GL_DEPTH_COMPONENT, GL_FLOAT, depth->data());
+  }
+}
+
+// Copies view `index` of a strip read by ReadStrip (`count` views) into its cell of an atlas
+// (`size` pixels square, top row first): the colour with alpha 255 wherever something was drawn,
+// or with `depth` the normal with the depth in alpha.
+void CopyCell(std::vector<std::uint8_t>& atlas, int size, int view, int x0, int y0,
+              const std::vector<std::uint8_t>& pixels, int count, int index,
+              const std::vector<float>* depth) {
+  const std::size_t width = static_cast<std::size_t>(count) * view;
   for (int y = 0; y < view; ++y) {
     // GL gives the bottom row first.
-    const std::uint8_t* from = &pixels[static_cast<std::size_t>(view - 1 - y) * view * 4];
+    const std::size_t row = static_cast<std::size_t>(view - 1 - y) * width + index * view;
+    const std::uint8_t* from = &pixels[row * 4];
     std::uint8_t* to = &atlas[(static_cast<std::size_t>(y0 + y) * size + x0) * 4];
     for (int x = 0; x < view; ++x) {
       for (int k = 0; k < 4; ++k) to[x * 4 + k] = from[x * 4 + k];
       // A fragment drawn passed its part's alpha test: the plant is there.
       if (depth == nullptr && to[x * 4 + 3] > 0) to[x * 4 + 3] = 255;
       if (depth != nullptr) {
-        const float d = (*depth)[static_cast<std::size_t>(view - 1 - y) * view + x];
+        const float d = (*depth)[row + x];
         to[x * 4 + 3] = static_cast<std::uint8_t>(std::lround(std::clamp(d, 0.0f, 1.0f) * 255));
       }
     }
@@ -220,7 +234,6 @@ bool MakePlantImpostor(const Mesh& Plant, PlantImpostor& Out, const ImpostorOpti
   glPushMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  glViewport(0, 0, view, view);
   glDisable(GL_LIGHTING);
   glDisable(GL_BLEND);
   glDisable(GL_FOG);
@@ -232,32 +245,59 @@ bool MakePlantImpostor(const Mesh& Plant, PlantImpostor& Out, const ImpostorOpti
   glColor4f(1, 1, 1, 1);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 
-  std::vector<float> depth(static_cast<std::size_t>(view) * view);
-  auto colourPass = [&](const ImpostorView& v) {
-    LookFrom(v, sphere);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    MeshDraw(Plant);
-  };
+  // As many views as the drawable holds side by side are drawn before each read-back: a
+  // read-back waits for the renderer, and one a view cost more than the drawing.
+  const int across = std::min(grid, static_cast<int>(viewport[2]) / view);
+  std::vector<std::uint8_t> strip;
+  std::vector<float> depth;
   for (int row = 0; row < grid; ++row) {
-    for (int column = 0; column < grid; ++column) {
-      const ImpostorView v = ViewFrom(CellDirection(column, row, grid), column, row);
-      out.Views.push_back(v);
-      const int x0 = column * view, y0 = row * view;
-      colourPass(v);
-      ReadCell(out.Colour, out.AtlasSize, view, x0, y0, GL_RGBA, nullptr);
+    for (int first = 0; first < grid; first += across) {
+      const int count = std::min(across, grid - first);
+      for (int i = 0; i < count; ++i) {
+        out.Views.push_back(ViewFrom(CellDirection(first + i, row, grid), first + i, row));
+      }
+      const ImpostorView* views = &out.Views[out.Views.size() - count];
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      detail::MeshDrawColours(Plant, normals);
-      glReadPixels(0, 0, view, view, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-      ReadCell(out.NormalDepth, out.AtlasSize, view, x0, y0, GL_RGBA, &depth);
-      Bleed({&out.Colour, &out.NormalDepth}, out.Colour, out.AtlasSize, view, x0, y0, 4);
+      for (int i = 0; i < count; ++i) {
+        glViewport(i * view, 0, view, view);
+        LookFrom(views[i], sphere);
+        MeshDraw(Plant);
+      }
+      ReadStrip(count, view, strip, nullptr);
+      for (int i = 0; i < count; ++i) {
+        CopyCell(out.Colour, out.AtlasSize, view, (first + i) * view, row * view, strip, count, i,
+                 nullptr);
+      }
+      // The normals over the colour pass's depth: only the surfaces it kept (those its alpha
+      // test let through, in front) pass GL_EQUAL, untextured, each pixel shaded once.
+      glClear(GL_COLOR_BUFFER_BIT);
+      glDepthFunc(GL_EQUAL);
+      glDepthMask(GL_FALSE);
+      for (int i = 0; i < count; ++i) {
+        glViewport(i * view, 0, view, view);
+        LookFrom(views[i], sphere);
+        detail::MeshDrawColours(Plant, normals, true);
+      }
+      glDepthFunc(GL_LESS);
+      glDepthMask(GL_TRUE);
+      ReadStrip(count, view, strip, &depth);
+      for (int i = 0; i < count; ++i) {
+        const int x0 = (first + i) * view, y0 = row * view;
+        CopyCell(out.NormalDepth, out.AtlasSize, view, x0, y0, strip, count, i, &depth);
+        Bleed({&out.Colour, &out.NormalDepth}, out.Colour, out.AtlasSize, view, x0, y0, 4);
+      }
     }
   }
   // The cards' picture: front and side at the horizon.
+  glViewport(0, 0, view, view);
   const ImpostorView front = ViewFrom({0, 0, 1}, 0, 0), side = ViewFrom({1, 0, 0}, 1, 0);
   for (const ImpostorView& v : {front, side}) {
-    colourPass(v);
+    LookFrom(v, sphere);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    MeshDraw(Plant);
     std::vector<std::uint8_t> cell(static_cast<std::size_t>(view) * view * 4);
-    ReadCell(cell, view, view, 0, 0, GL_RGBA, nullptr);
+    ReadStrip(1, view, strip, nullptr);
+    CopyCell(cell, view, view, 0, 0, strip, 1, 0, nullptr);
     Bleed({&cell}, cell, view, view, 0, 0, 4);
     for (int y = 0; y < view; ++y) {
       std::copy_n(

@@ -26,9 +26,9 @@
 // 0.5, with wind data: bend from 0 at the cards' foot to 1 at their top).
 //
 // Drawing needs a current OpenGL context (CreateOffscreenGL gives one) whose drawable holds a
-// view, and the plant's parts' texture names bound to its pictures in that context, as
-// MeshDraw draws them. The GL state is left as it was, but for the viewport and the clear
-// colour and depth.
+// view (one Grid views wide is faster: a row of views is drawn before each read-back), and the
+// plant's parts' texture names bound to its pictures in that context, as MeshDraw draws them. The
+// GL state is left as it was, but for the viewport and the clear colour and depth.
 #pragma once
 
 #include <cstdint>
