@@ -45,7 +45,8 @@ test_packages=(
 windows_packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix # the -posix compilers (GoogleTest)
   wine wine64 wine32:i386                            # runs the Windows programs
-  libgl1-mesa-dri:i386 libglx-mesa0:i386             # OpenGL in 32-bit programs under Wine
+  libgl1-mesa-dri:i386 libglx-mesa0:i386             # OpenGL in 32-bit programs under Wine:
+  libgl1:i386 libglu1-mesa:i386                      # (libGL.so.1 is only a Recommends of Wine)
   libstb-dev nlohmann-json3-dev googletest           # header-only libraries, GoogleTest's source
   xvfb xdotool x11-utils imagemagick python3 zip unzip
 )

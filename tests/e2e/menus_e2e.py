@@ -36,7 +36,8 @@ BORDER = 3       # a menu's edge around its items
 
 # ---- screenshots -------------------------------------------------------------------------------
 def read_png(path):
-    """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG, not interlaced."""
+    """(width, height, rows of (r, g, b) tuples) of an 8-bit PNG (grey or colour, with or
+    without alpha), not interlaced."""
     data = open(path, "rb").read()
     pos, chunks, header = 8, [], None
     while pos < len(data):
@@ -48,9 +49,10 @@ def read_png(path):
             chunks.append(body)
         pos += 12 + length
     width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
+    # ImageMagick writes a picture whose pixels are all grey as grey (colour 0, or 4 with alpha).
+    if depth != 8 or colour not in (0, 2, 4, 6) or interlace:
         raise Failure("screenshot format not read here: depth %d colour %d" % (depth, colour))
-    step = 3 if colour == 2 else 4
+    step = {0: 1, 2: 3, 4: 2, 6: 4}[colour]
     raw = zlib.decompress(b"".join(chunks))
     stride = width * step
     rows, previous = [], bytearray(stride)
@@ -71,7 +73,10 @@ def read_png(path):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
+        if colour in (0, 4):
+            rows.append([(line[x * step],) * 3 for x in range(width)])
+        else:
+            rows.append([tuple(line[x * step:x * step + 3]) for x in range(width)])
         previous = line
     return width, height, rows
 
