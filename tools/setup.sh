@@ -96,7 +96,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
   # ---- Windows (begin): 32-bit Wine needs the i386 architecture before the update ----
-  if [ "$windows" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ "$windows" = 1 ] && ! dpkg --print-foreign-architectures | grep -x i386 >/dev/null; then
     $SUDO dpkg --add-architecture i386
   fi
   # ---- Windows (end) ----
